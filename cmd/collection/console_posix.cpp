@@ -1,0 +1,18 @@
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "cmd/collection/console.h"
+
+namespace collection {
+
+void printMessage(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace collection

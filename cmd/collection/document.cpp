@@ -1,0 +1,154 @@
+#include "cmd/collection/document.h"
+
+#include "hostinfo/hex.h"
+#include "hostinfo/utf8.h"
+
+namespace collection {
+
+namespace {
+
+using hostinfo::AdapterList;
+using hostinfo::WinNic;
+
+// Writes indented JSON: a container's members each on a line of their own,
+// four blanks per open level.
+class Writer {
+public:
+    explicit Writer(std::string& out) : out_(out) {}
+
+    void open(char bracket) {
+        out_ += bracket;
+        ++level_;
+        first_ = true;
+    }
+
+    void close(char bracket) {
+        --level_;
+        if (!first_) newline();
+        out_ += bracket;
+        first_ = false;
+    }
+
+    // Starts the next member of the enclosing container.
+    void next() {
+        if (!first_) out_ += ',';
+        newline();
+        first_ = false;
+    }
+
+    void key(std::string_view k) {
+        next();
+        appendJsonString(out_, k);
+        out_ += ": ";
+    }
+
+    void string(std::string_view s) { appendJsonString(out_, s); }
+    void null() { out_ += "null"; }
+
+private:
+    void newline() {
+        out_ += '\n';
+        out_.append(static_cast<std::size_t>(level_) * 4, ' ');
+    }
+
+    std::string& out_;
+    int level_ = 0;
+    bool first_ = true;
+};
+
+void writeNic(Writer& w, const WinNic& nic) {
+    w.open('{');
+    w.key("Name");
+    w.string(nic.Name);
+    w.key("InterfaceDescription");
+    w.string(nic.Description);
+    w.key("PnPDeviceID");
+    w.string(nic.PnPDeviceID);
+    w.key("MacAddress");
+    w.string(nic.MacAddress);
+    w.close('}');
+}
+
+void writeAdapters(Writer& w, const AdapterList& list) {
+    if (!list) return w.null();
+    w.open('[');
+    for (const WinNic& nic : *list) {
+        w.next();
+        writeNic(w, nic);
+    }
+    w.close(']');
+}
+
+}  // namespace
+
+void appendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const std::size_t n = hostinfo::utf8::sequenceLength(text, i);
+            if (n == 0) {
+                out += "\\ufffd";
+                ++i;
+                continue;
+            }
+            const char32_t cp = hostinfo::utf8::decode(text, i, n);
+            if (cp == 0x2028) {
+                out += "\\u2028";
+            } else if (cp == 0x2029) {
+                out += "\\u2029";
+            } else {
+                out.append(text.substr(i, n));
+            }
+            i += n;
+            continue;
+        }
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '<': out += "\\u003c"; break;
+            case '>': out += "\\u003e"; break;
+            case '&': out += "\\u0026"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    hostinfo::appendHexByte(out, c);
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+        ++i;
+    }
+    out += '"';
+}
+
+std::string encodeDocument(const jsonOut& doc) {
+    std::string out;
+    Writer w(out);
+    w.open('{');
+    w.key("pci_only_interfaces");
+    writeAdapters(w, doc.PciOnlyInterfaces);
+    w.key("all_interfaces");
+    writeAdapters(w, doc.AllInterfaces);
+    w.key("hostinfo_value");
+    w.open('{');
+    w.key("mac_addresses");
+    w.open('[');
+    for (const std::string& mac : doc.HostinfoValue.MacAddress) {
+        w.next();
+        w.string(mac);
+    }
+    w.close(']');
+    w.key("uuid");
+    w.string(doc.HostinfoValue.UUID);
+    w.close('}');
+    w.key("version");
+    w.string(doc.Version);
+    w.close('}');
+    return out;
+}
+
+}  // namespace collection

@@ -1,0 +1,29 @@
+#pragma once
+
+// The output document: what it holds and its exact bytes.
+
+#include <string>
+#include <string_view>
+
+#include "hostinfo/hostinfo.h"
+
+namespace collection {
+
+struct jsonOut {
+    hostinfo::AdapterList PciOnlyInterfaces;  // "pci_only_interfaces"
+    hostinfo::AdapterList AllInterfaces;      // "all_interfaces"
+    hostinfo::HostInfo HostinfoValue;         // "hostinfo_value"
+    std::string Version;                      // "version"
+};
+
+// The document as indented JSON: four blanks per level, ": " after a key,
+// "[]" for an empty list and null for an absent one, LF line ends and no line
+// break after the final brace. Every field is written, empty or not.
+std::string encodeDocument(const jsonOut& doc);
+
+// `text` as a JSON string, escaped byte by byte: '"', '\\', \n, \r, \t, other
+// control bytes as \u00xx, '<', '>', '&', U+2028 and U+2029 as \u escapes,
+// and each byte that is not valid UTF-8 as \ufffd.
+void appendJsonString(std::string& out, std::string_view text);
+
+}  // namespace collection

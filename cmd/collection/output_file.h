@@ -1,0 +1,30 @@
+#pragma once
+
+// The output file, created in the current working directory.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string_view>
+
+#include "hostinfo/error.h"
+
+namespace collection {
+
+// An open file. It is never closed by the program: the process exit releases
+// it.
+struct OutputFile {
+    std::intptr_t handle;
+};
+
+// Opens `name` for reading and writing, creating it or truncating it to zero
+// length, shared for reading and writing and not inherited by child processes.
+// Failure: "open <name>: <system message>" ("is a directory" when a directory
+// of that name is in the way).
+std::expected<OutputFile, hostinfo::Error> createOutputFile(std::string_view name);
+
+// Writes every byte, repeating short writes. Failure: "write <name>: <system
+// message>".
+std::optional<hostinfo::Error> writeAll(OutputFile file, std::string_view name, std::string_view bytes);
+
+}  // namespace collection

@@ -1,0 +1,28 @@
+#pragma once
+
+// Decoding of the adapter query's output: JSON text in, adapter list out.
+
+#include <expected>
+#include <optional>
+#include <string_view>
+
+#include "hostinfo/error.h"
+#include "hostinfo/hostinfo.h"
+
+namespace hostinfo {
+
+// The whole text is checked as JSON first; any syntax error fails. Then:
+// null gives the absent list, an array one record per element (null elements
+// give empty records), and one bare object a one-element list, which is how
+// the query prints a host with a single adapter. Keys match the record's key
+// names exactly or ignoring ASCII case (U+017F counts as 's'); other keys are
+// skipped; the last non-null value of a repeated key wins. A value of the wrong
+// kind is not stored and, once the whole text is read, fails the decode with
+// the first such mismatch. The error text is the decoder's own, unprefixed.
+std::expected<AdapterList, Error> decodeAdapterList(std::string_view json);
+
+// The syntax check alone: nullopt when `json` holds exactly one JSON value with
+// optional white space around it. Nesting depth is bounded only by memory.
+std::optional<Error> validateJson(std::string_view json);
+
+}  // namespace hostinfo

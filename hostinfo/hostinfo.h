@@ -1,0 +1,51 @@
+#pragma once
+
+// What the host-information package offers: the adapter inventory, the host
+// identity (hardware UUID and physical MAC addresses) and the records they
+// travel in.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hostinfo/error.h"
+#include "hostinfo/process.h"
+
+namespace hostinfo {
+
+// One network adapter as the operating system reports it. A value the query
+// did not give, or gave as null, is empty text.
+struct WinNic {
+    std::string Name;
+    std::string Description;  // read and written under "InterfaceDescription"
+    std::string PnPDeviceID;
+    std::string MacAddress;
+
+    bool operator==(const WinNic&) const = default;
+};
+
+// An adapter list that may be absent: the query can print null, which is
+// written back as null, apart from an empty array.
+using AdapterList = std::optional<std::vector<WinNic>>;
+
+using macAddresses = std::vector<std::string>;
+
+struct HostInfo {
+    macAddresses MacAddress;  // canonical MAC texts, "mac_addresses"
+    std::string UUID;         // canonical UUID text, "uuid"
+};
+
+// Runs the adapter query and decodes what it prints. Every call runs the query
+// again.
+std::expected<AdapterList, Error> GetWindowsInterfaces(const ProgramRunner& run = runProgram);
+
+// Refreshes the package state: the hardware UUID, then the MAC addresses of the
+// physical adapters. Returns the error, if any; see identity.h for what the
+// state holds after each kind of failure.
+std::optional<Error> UpdateHardwareInfo(const ProgramRunner& run = runProgram);
+
+// Hands out the package state, refusing an empty MAC list or an empty UUID.
+std::expected<HostInfo, Error> GetHostInfo();
+
+}  // namespace hostinfo

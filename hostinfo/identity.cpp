@@ -1,0 +1,96 @@
+#include "hostinfo/identity.h"
+
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "hostinfo/mac.h"
+#include "hostinfo/queries.h"
+#include "hostinfo/utf8.h"
+
+namespace hostinfo {
+
+namespace {
+
+// The package state: written only by UpdateHardwareInfo, read only by
+// GetHostInfo, alive until the process ends.
+HostState packageState;
+
+std::expected<Uuid, Error> getHostUUID(const ProgramRunner& run) { return getWindowsUUIDFromHW(run); }
+
+MacList getMacAddress(const ProgramRunner& run) { return getWindowsMacAddress(run); }
+
+bool isVirtualOrLoopback(std::string_view description) {
+    for (const std::string_view marker : {"VMware", "VirtualBox", "Hyper-V"}) {
+        if (description.find(marker) != std::string_view::npos) return true;
+    }
+    return utf8::upperForAsciiSearch(description).find("LOOPBACK") != std::string::npos;
+}
+
+}  // namespace
+
+std::expected<Uuid, Error> getWindowsUUIDFromHW(const ProgramRunner& run) {
+    auto output = run(kPowerShell, kUuidQueryArgs);
+    if (!output) return std::unexpected(std::move(output.error()));
+    // The line ends in CR LF; an output too short to hold it leaves nothing.
+    std::string_view text = *output;
+    text = text.size() < 2 ? std::string_view() : text.substr(0, text.size() - 2);
+    return parseUuid(text);
+}
+
+MacList physicalMacAddresses(const AdapterList& adapters) {
+    MacList result;
+    std::vector<std::string> failures;
+    std::unordered_set<std::string> seen;
+    if (adapters) {
+        for (const WinNic& nic : *adapters) {
+            if (isVirtualOrLoopback(nic.Description)) continue;
+            auto octets = parseMac(nic.MacAddress);
+            if (!octets) {
+                if (seen.insert(octets.error().text).second) failures.push_back(std::move(octets.error().text));
+                continue;
+            }
+            result.addresses.push_back(canonicalMac(*octets));
+        }
+    }
+    if (!failures.empty()) {
+        std::string joined;
+        for (const std::string& f : failures) {
+            if (!joined.empty()) joined += ' ';
+            joined += f;
+        }
+        result.error = Error{"[getWindowsMacAddress]: [" + joined + "]"};
+    } else if (result.addresses.empty()) {
+        result.error = Error{"[getWindowsMacAddress]: macaddress not found"};
+    }
+    return result;
+}
+
+MacList getWindowsMacAddress(const ProgramRunner& run) {
+    auto adapters = GetWindowsInterfaces(run);
+    if (!adapters) return MacList{{}, Error{"[getWindowsMacAddress]: " + adapters.error().text}};
+    return physicalMacAddresses(*adapters);
+}
+
+std::optional<Error> updateHardwareInfo(HostState& state, const ProgramRunner& run) {
+    auto uuid = getHostUUID(run);
+    if (!uuid) return Error{"failed to get uuid: " + uuid.error().text};
+    state.hostUUIDStr = canonicalUuid(*uuid);
+
+    MacList macs = getMacAddress(run);
+    state.hostMacAddresses = std::move(macs.addresses);
+    if (macs.error) return Error{"failed to get mac address: " + macs.error->text};
+    return std::nullopt;
+}
+
+std::expected<HostInfo, Error> getHostInfo(const HostState& state) {
+    if (state.hostMacAddresses.empty()) return std::unexpected(Error{"[GetHostInfo]: macaddress is not found"});
+    if (state.hostUUIDStr.empty()) return std::unexpected(Error{"[GetHostInfo]: uuid is not found"});
+    return HostInfo{state.hostMacAddresses, state.hostUUIDStr};
+}
+
+std::optional<Error> UpdateHardwareInfo(const ProgramRunner& run) { return updateHardwareInfo(packageState, run); }
+
+std::expected<HostInfo, Error> GetHostInfo() { return getHostInfo(packageState); }
+
+}  // namespace hostinfo

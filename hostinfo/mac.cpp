@@ -1,0 +1,62 @@
+#include "hostinfo/mac.h"
+
+#include "hostinfo/hex.h"
+
+namespace hostinfo {
+
+namespace {
+
+bool validOctetCount(std::size_t n) { return n == 6 || n == 8 || n == 20; }
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, Error> parseMac(std::string_view text) {
+    const auto fail = [&] {
+        std::string message = "invalid MAC address";
+        if (!text.empty()) message = "address " + std::string(text) + ": " + message;
+        return std::unexpected(Error{std::move(message)});
+    };
+    if (text.size() < 14) return fail();
+
+    std::vector<std::uint8_t> octets;
+    if (text[2] == ':' || text[2] == '-') {
+        if ((text.size() + 1) % 3 != 0) return fail();
+        const std::size_t n = (text.size() + 1) / 3;
+        if (!validOctetCount(n)) return fail();
+        octets.reserve(n);
+        for (std::size_t k = 0, x = 0; k < n; ++k, x += 3) {
+            const int byte = hexByte(text[x], text[x + 1]);
+            if (byte < 0) return fail();
+            if (k + 1 < n && text[x + 2] != text[2]) return fail();
+            octets.push_back(static_cast<std::uint8_t>(byte));
+        }
+    } else if (text[4] == '.') {
+        if ((text.size() + 1) % 5 != 0) return fail();
+        const std::size_t n = 2 * (text.size() + 1) / 5;
+        if (!validOctetCount(n)) return fail();
+        octets.reserve(n);
+        for (std::size_t k = 0, x = 0; k < n; k += 2, x += 5) {
+            const int hi = hexByte(text[x], text[x + 1]);
+            const int lo = hexByte(text[x + 2], text[x + 3]);
+            if (hi < 0 || lo < 0) return fail();
+            if (k + 2 < n && text[x + 4] != '.') return fail();
+            octets.push_back(static_cast<std::uint8_t>(hi));
+            octets.push_back(static_cast<std::uint8_t>(lo));
+        }
+    } else {
+        return fail();
+    }
+    return octets;
+}
+
+std::string canonicalMac(const std::vector<std::uint8_t>& octets) {
+    std::string out;
+    out.reserve(octets.size() * 3);
+    for (std::size_t k = 0; k < octets.size(); ++k) {
+        if (k > 0) out += ':';
+        appendHexByte(out, octets[k]);
+    }
+    return out;
+}
+
+}  // namespace hostinfo

@@ -1,0 +1,71 @@
+#include "hostinfo/program_search.h"
+
+namespace hostinfo {
+
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = lowerAscii(c);
+    return out;
+}
+
+std::vector<std::string> split(std::string_view value, char separator) {
+    std::vector<std::string> parts;
+    for (;;) {
+        const std::size_t end = value.find(separator);
+        parts.emplace_back(value.substr(0, end));
+        if (end == std::string_view::npos) return parts;
+        value.remove_prefix(end + 1);
+    }
+}
+
+}  // namespace
+
+bool isAbsolutePath(std::string_view path, PathStyle style) {
+    if (style == PathStyle::Posix) return !path.empty() && path.front() == '/';
+    const auto isSlash = [](char c) { return c == '\\' || c == '/'; };
+    if (path.size() >= 2 && isSlash(path[0]) && isSlash(path[1])) return true;  // \\server\share
+    const char drive = lowerAscii(path.empty() ? '\0' : path[0]);
+    return path.size() >= 3 && drive >= 'a' && drive <= 'z' && path[1] == ':' && isSlash(path[2]);
+}
+
+std::vector<std::string> searchDirectories(std::string_view pathValue, PathStyle style) {
+    std::vector<std::string> dirs;
+    for (std::string& entry : split(pathValue, style == PathStyle::Posix ? ':' : ';')) {
+        if (isAbsolutePath(entry, style)) dirs.push_back(std::move(entry));
+    }
+    return dirs;
+}
+
+std::vector<std::string> pathExtensions(std::optional<std::string_view> pathext) {
+    std::vector<std::string> exts;
+    for (std::string& e : split(pathext.value_or(".com;.exe;.bat;.cmd"), ';')) {
+        if (e.empty()) continue;
+        if (e.front() != '.') e.insert(e.begin(), '.');
+        exts.push_back(lowerAscii(e));
+    }
+    return exts;
+}
+
+std::vector<std::string> windowsCandidateNames(std::string_view program, const std::vector<std::string>& extensions) {
+    std::vector<std::string> names;
+    const std::string lowered = lowerAscii(program);
+    for (const std::string& e : extensions) {
+        if (lowered.size() > e.size() && lowered.ends_with(e)) {
+            names.emplace_back(program);
+            break;
+        }
+    }
+    for (const std::string& e : extensions) names.push_back(std::string(program) + e);
+    return names;
+}
+
+std::string notFoundText(std::string_view program, PathStyle style) {
+    return "exec: \"" + std::string(program) + "\": executable file not found in " +
+           (style == PathStyle::Posix ? "$PATH" : "%PATH%");
+}
+
+}  // namespace hostinfo

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace hostinfo {
+
+// The operating system's text for an error number, starting in lower case so
+// that it reads on after "open collection.txt: " ("is a directory").
+std::string systemMessage(int errorNumber);
+
+}  // namespace hostinfo

@@ -1,0 +1,114 @@
+#include "hostinfo/utf8.h"
+
+namespace hostinfo::utf8 {
+
+namespace {
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::size_t sequenceLength(std::string_view s, std::size_t i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = at(i);
+    if (c < 0x80) return 1;
+    const std::size_t left = s.size() - i;
+    if (c >= 0xC2 && c <= 0xDF) return left >= 2 && isContinuation(at(i + 1)) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (left < 3) return 0;
+        const unsigned char c1 = at(i + 1);
+        const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+        return c1 >= lo && c1 <= hi && isContinuation(at(i + 2)) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (left < 4) return 0;
+        const unsigned char c1 = at(i + 1);
+        const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+        const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+        return c1 >= lo && c1 <= hi && isContinuation(at(i + 2)) && isContinuation(at(i + 3))
+                   ? 4
+                   : 0;
+    }
+    return 0;
+}
+
+char32_t decode(std::string_view s, std::size_t i, std::size_t length) {
+    const auto at = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[k])); };
+    switch (length) {
+        case 1: return at(i);
+        case 2: return ((at(i) & 0x1F) << 6) | (at(i + 1) & 0x3F);
+        case 3: return ((at(i) & 0x0F) << 12) | ((at(i + 1) & 0x3F) << 6) | (at(i + 2) & 0x3F);
+        default:
+            return ((at(i) & 0x07) << 18) | ((at(i + 1) & 0x3F) << 12) | ((at(i + 2) & 0x3F) << 6) |
+                   (at(i + 3) & 0x3F);
+    }
+}
+
+void append(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+namespace {
+
+// Upper-case forms, among non-ASCII characters, that contain ASCII letters.
+std::string_view asciiUpperOf(char32_t cp) {
+    switch (cp) {
+        case 0x00DF: return "SS";   // sharp s
+        case 0x0131: return "I";    // dotless i
+        case 0x017F: return "S";    // long s
+        case 0xFB00: return "FF";
+        case 0xFB01: return "FI";
+        case 0xFB02: return "FL";
+        case 0xFB03: return "FFI";
+        case 0xFB04: return "FFL";
+        case 0xFB05:
+        case 0xFB06: return "ST";
+        default: return {};
+    }
+}
+
+}  // namespace
+
+std::string upperForAsciiSearch(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const std::size_t n = sequenceLength(text, i);
+        if (n == 0) {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        const std::string_view mapped = asciiUpperOf(decode(text, i, n));
+        if (mapped.empty()) {
+            out.append(text.substr(i, n));
+        } else {
+            out += mapped;
+        }
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace hostinfo::utf8

@@ -1,0 +1,33 @@
+#pragma once
+
+// UTF-8 helpers shared by the JSON reader, the document writer and the text
+// forms. Invalid input is handled byte by byte: every byte that does not start
+// a well-formed sequence counts as one invalid unit.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace hostinfo::utf8 {
+
+// Length (1 to 4) of the well-formed sequence that starts at s[i], or 0 when
+// the byte there does not start one (overlong forms, surrogates and values
+// above U+10FFFF are not well formed).
+std::size_t sequenceLength(std::string_view s, std::size_t i);
+
+// The code point of a sequence that sequenceLength accepted.
+char32_t decode(std::string_view s, std::size_t i, std::size_t length);
+
+void append(std::string& out, char32_t codePoint);
+
+inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// The text upper-cased character by character, Unicode-wide, as far as the
+// result can contain ASCII: ASCII letters and the characters whose upper case
+// holds ASCII letters (such as U+017F, U+00DF or the ligature U+FB02) are
+// mapped; every other character is copied unchanged. Searching the result for
+// an ASCII needle gives the same answer as searching the fully upper-cased
+// text.
+std::string upperForAsciiSearch(std::string_view text);
+
+}  // namespace hostinfo::utf8

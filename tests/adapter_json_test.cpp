@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hostinfo/adapter_json.h"
+
+namespace hostinfo {
+
+void PrintTo(const WinNic& nic, std::ostream* os) {
+    *os << "{" << ::testing::PrintToString(nic.Name) << ", " << ::testing::PrintToString(nic.Description) << ", "
+        << ::testing::PrintToString(nic.PnPDeviceID) << ", " << ::testing::PrintToString(nic.MacAddress) << "}";
+}
+
+namespace {
+
+std::vector<WinNic> decodeOk(std::string_view json) {
+    auto list = decodeAdapterList(json);
+    EXPECT_TRUE(list.has_value()) << (list ? "" : list.error().text);
+    if (!list || !*list) {
+        ADD_FAILURE() << "expected a list";
+        return {};
+    }
+    return **list;
+}
+
+// What Windows PowerShell 5.1 prints for two adapters: CRLF, four-blank
+// indentation, two blanks after each colon, & escaped as \u0026.
+constexpr std::string_view kTwoAdapters =
+    "[\r\n"
+    "    {\r\n"
+    "        \"Name\":  \"Ethernet\",\r\n"
+    "        \"InterfaceDescription\":  \"Intel(R) Ethernet Connection I219-V\",\r\n"
+    "        \"MacAddress\":  \"02-1A-2B-3C-4D-5E\",\r\n"
+    "        \"PnPDeviceID\":  \"PCI\\\\VEN_8086\\u0026DEV_15BC\\\\3\\u00263B\"\r\n"
+    "    },\r\n"
+    "    {\r\n"
+    "        \"Name\":  \"vEthernet (Default Switch)\",\r\n"
+    "        \"InterfaceDescription\":  \"Hyper-V Virtual Ethernet Adapter\",\r\n"
+    "        \"MacAddress\":  \"00-15-5D-01-02-03\",\r\n"
+    "        \"PnPDeviceID\":  \"ROOT\\\\VMS_MP\\\\0000\"\r\n"
+    "    }\r\n"
+    "]\r\n";
+
+TEST(DecodeAdapterList, PowerShellArrayInRecordOrder) {
+    const auto nics = decodeOk(kTwoAdapters);
+    ASSERT_EQ(nics.size(), 2u);
+    EXPECT_EQ(nics[0], (WinNic{"Ethernet", "Intel(R) Ethernet Connection I219-V",
+                                "PCI\\VEN_8086&DEV_15BC\\3&3B", "02-1A-2B-3C-4D-5E"}));
+    EXPECT_EQ(nics[1].Name, "vEthernet (Default Switch)");
+    EXPECT_EQ(nics[1].PnPDeviceID, "ROOT\\VMS_MP\\0000");
+}
+
+TEST(DecodeAdapterList, NullEmptyAndAbsentAreKeptApart) {
+    auto absent = decodeAdapterList(" null\r\n");
+    ASSERT_TRUE(absent.has_value());
+    EXPECT_FALSE(absent->has_value());
+
+    for (std::string_view empty : {"[]", "[]\r\n", " [ ] "}) {
+        auto list = decodeAdapterList(empty);
+        ASSERT_TRUE(list.has_value()) << empty;
+        ASSERT_TRUE(list->has_value()) << empty;
+        EXPECT_TRUE((*list)->empty()) << empty;
+    }
+}
+
+// A host with one adapter makes PowerShell print a bare object.
+TEST(DecodeAdapterList, BareObjectIsOneAdapter) {
+    const auto nics = decodeOk("{\r\n    \"Name\":  \"Wi-Fi\",\r\n    \"MacAddress\":  \"02-00-00-00-00-01\"\r\n}\r\n");
+    ASSERT_EQ(nics.size(), 1u);
+    EXPECT_EQ(nics[0], (WinNic{"Wi-Fi", "", "", "02-00-00-00-00-01"}));
+
+    auto mismatch = decodeAdapterList(R"({"Name": 5})");
+    ASSERT_FALSE(mismatch.has_value());
+}
+
+TEST(DecodeAdapterList, NullElementsAndNullValuesGiveEmptyFields) {
+    const auto nics = decodeOk(R"([null, {"Name": "a", "PnPDeviceID": null, "MacAddress": null}])");
+    ASSERT_EQ(nics.size(), 2u);
+    EXPECT_EQ(nics[0], WinNic{});
+    EXPECT_EQ(nics[1], (WinNic{"a", "", "", ""}));
+}
+
+TEST(DecodeAdapterList, KeyMatching) {
+    struct Case {
+        const char* name;
+        std::string json;
+        WinNic want;
+    };
+    const Case cases[] = {
+        {"lower-case key", R"([{"macaddress": "m"}])", {"", "", "", "m"}},
+        {"upper-case key", R"([{"INTERFACEDESCRIPTION": "d"}])", {"", "d", "", ""}},
+        {"long s stands for s", "[{\"MacAddre\xC5\xBF\xC5\xBF\": \"m\", \"InterfaceDe\xC5\xBF" "cription\": \"d\"}]",
+         {"", "d", "", "m"}},
+        {"long s does not stand for other letters", "[{\"\xC5\xBF" "ame\": \"n\"}]", {}},
+        {"escaped key", R"([{"Na\u006de": "n"}])", {"n", "", "", ""}},
+        {"unknown keys skipped whatever their value",
+         R"([{"Status": {"a": [1, {"b": "]"}]}, "ifIndex": 12, "Name": "n", "Up": true}])", {"n", "", "", ""}},
+        {"Description is not a key", R"([{"Description": "d"}])", {}},
+        {"last non-null duplicate wins", R"([{"Name": "a", "name": "b", "NAME": null}])", {"b", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto nics = decodeOk(c.json);
+        ASSERT_EQ(nics.size(), 1u);
+        EXPECT_EQ(nics[0], c.want);
+    }
+}
+
+TEST(DecodeAdapterList, StringDecoding) {
+    struct Case {
+        const char* name;
+        std::string json;  // the Name value, between quotes
+        std::string want;
+    };
+    const Case cases[] = {
+        {"simple escapes", R"(\"\\\/\b\f\n\r\t)", "\"\\/\b\f\n\r\t"},
+        {"unicode escapes", R"(\u00e9\u20AC\u0000)", std::string("\xC3\xA9\xE2\x82\xAC") + '\0'},
+        {"surrogate pair", R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},
+        {"lone high surrogate", R"(\ud83dx)", "\xEF\xBF\xBDx"},
+        {"high surrogate before a non-surrogate escape", R"(\ud83d\u0041)", "\xEF\xBF\xBD" "A"},
+        {"lone low surrogate", R"(\ude00)", "\xEF\xBF\xBD"},
+        {"raw UTF-8 kept", "\xC3\xA9\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80"},
+        {"each invalid byte replaced", "a\xFF\xE2\x82z", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz"},
+        {"encoded surrogate is invalid", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"overlong form is invalid", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto nics = decodeOk("[{\"Name\": \"" + c.json + "\"}]");
+        ASSERT_EQ(nics.size(), 1u);
+        EXPECT_EQ(nics[0].Name, c.want);
+    }
+}
+
+TEST(DecodeAdapterList, Failures) {
+    struct Case {
+        const char* name;
+        std::string json;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"empty output", "", "unexpected end of JSON input"},
+        {"white space only", " \r\n", "unexpected end of JSON input"},
+        {"truncated", "[{\"Name\": \"a\"", "unexpected end of JSON input"},
+        {"garbage after the value", "[] x", "invalid character 'x' after top-level value (offset 3)"},
+        {"two values", "null null", "invalid character 'n' after top-level value (offset 5)"},
+        {"trailing comma", "[1,]", "invalid character ']' looking for beginning of value (offset 3)"},
+        {"single quotes", "['a']", "invalid character ''' looking for beginning of value (offset 1)"},
+        {"leading zero", "[01]", "invalid character '1' after array element (offset 2)"},
+        {"bare minus", "[-]", "invalid character ']' in numeric literal (offset 2)"},
+        {"control byte in string", "[\"a\tb\"]", "invalid character byte 0x09 in string literal (offset 3)"},
+        {"bad escape", R"(["\x"])", "invalid character 'x' in string escape code (offset 3)"},
+        {"bad literal", "[nul]", "invalid character ']' in literal null (expecting 'l') (offset 4)"},
+        {"missing colon", R"([{"a" 1}])", "invalid character '1' after object key (offset 6)"},
+        {"byte order mark", "\xEF\xBB\xBF[]", "invalid character byte 0xef looking for beginning of value (offset 0)"},
+        // Syntax is checked over the whole text before any type is looked at.
+        {"syntax error after a mismatch", R"([{"Name": 1}, x])",
+         "invalid character 'x' looking for beginning of value (offset 14)"},
+        {"string at the top", R"("a")", "cannot unmarshal string into adapter list"},
+        {"number at the top", "12", "cannot unmarshal number into adapter list"},
+        {"bool at the top", "true", "cannot unmarshal bool into adapter list"},
+        {"string element", R"([{"Name": "a"}, "b"])", "cannot unmarshal string into adapter record"},
+        {"array element", R"([[]])", "cannot unmarshal array into adapter record"},
+        // A mismatch does not stop the decode; the first one is reported.
+        {"number value among good records",
+         R"([{"Name": "a"}, {"Name": 1, "MacAddress": true}, {"PnPDeviceID": []}])",
+         "cannot unmarshal number into field Name of type string"},
+        {"object value", R"([{"InterfaceDescription": {}}])",
+         "cannot unmarshal object into field InterfaceDescription of type string"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = decodeAdapterList(c.json);
+        ASSERT_FALSE(list.has_value());
+        EXPECT_EQ(list.error().text, c.want);
+    }
+}
+
+// Nesting is limited by memory only; deep input must neither crash nor
+// recurse.
+TEST(DecodeAdapterList, DeepNesting) {
+    const std::size_t depth = 1'000'000;
+    std::string deep(depth, '[');
+    deep += std::string(depth, ']');
+    EXPECT_FALSE(validateJson(deep).has_value());
+    auto list = decodeAdapterList(deep);
+    ASSERT_FALSE(list.has_value());
+    EXPECT_EQ(list.error().text, "cannot unmarshal array into adapter record");
+
+    std::string skipped = "[{\"Status\": " + std::string(depth, '[') + std::string(depth, ']') + "}]";
+    EXPECT_EQ(decodeOk(skipped).size(), 1u);
+
+    auto unclosed = decodeAdapterList(std::string(depth, '{'));
+    ASSERT_FALSE(unclosed.has_value());
+}
+
+}  // namespace
+}  // namespace hostinfo

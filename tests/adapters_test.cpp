@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "fake_runner.h"
+#include "hostinfo/hostinfo.h"
+
+namespace hostinfo {
+namespace {
+
+using testing::failed;
+using testing::FakeRunner;
+
+TEST(GetWindowsInterfaces, RunsTheAdapterQuery) {
+    FakeRunner fake;
+    fake.replies.push_back(std::string("[]\r\n"));
+    auto list = GetWindowsInterfaces(fake.runner());
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(fake.calls.size(), 1u);
+    EXPECT_EQ(fake.calls[0].program, "powershell");
+    EXPECT_EQ(fake.calls[0].args,
+              (std::vector<std::string>{
+                  "-NoProfile", "-ExecutionPolicy", "ByPass", "-Command",
+                  "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8;",
+                  "Get-NetAdapter | Select-Object Name, InterfaceDescription,MacAddress,PnPDeviceID | ConvertTo-Json"}));
+}
+
+TEST(GetWindowsInterfaces, FailuresArePrefixed) {
+    struct Case {
+        const char* name;
+        std::expected<std::string, Error> reply;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"query exits non-zero", failed("exit status 1"),
+         "[getWindowsInterfaces]: failed to get interface information: exit status 1"},
+        {"query not found", failed("exec: \"powershell\": executable file not found in $PATH"),
+         "[getWindowsInterfaces]: failed to get interface information: exec: \"powershell\": executable file not "
+         "found in $PATH"},
+        {"empty output", std::string(), "[getWindowsInterfaces]: failed to Unmarshal json: unexpected end of JSON input"},
+        {"type mismatch", std::string(R"([{"Name": 1}])"),
+         "[getWindowsInterfaces]: failed to Unmarshal json: cannot unmarshal number into field Name of type string"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRunner fake;
+        fake.replies.push_back(c.reply);
+        auto list = GetWindowsInterfaces(fake.runner());
+        ASSERT_FALSE(list.has_value());
+        EXPECT_EQ(list.error().text, c.want);
+    }
+}
+
+}  // namespace
+}  // namespace hostinfo

@@ -1,0 +1,127 @@
+#include "e2e_host.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+std::string envOr(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? v : fallback;
+}
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Host makeHost() {
+    Host h;
+    h.collection = envOr("E2E_COLLECTION", E2E_DEFAULT_COLLECTION);
+    h.standIn = envOr("E2E_STANDIN", E2E_DEFAULT_STANDIN);
+    h.version = readAll(envOr("E2E_VERSION_FILE", E2E_DEFAULT_VERSION_FILE));
+    const std::string wine = envOr("E2E_WINE", "");
+    if (wine.empty()) {
+        h.standInName = "powershell";
+        h.pathSeparator = ":";
+        h.pathVariable = "$PATH";
+        h.searchPathVariable = "PATH";
+    } else {
+        h.launcher = {wine};
+        h.standInName = "powershell.exe";
+        h.pathSeparator = ";";
+        h.pathVariable = "%PATH%";
+        h.searchPathVariable = "WINEPATH";
+    }
+    return h;
+}
+
+}  // namespace
+
+const Host& host() {
+    static const Host h = makeHost();
+    return h;
+}
+
+std::filesystem::path scenarioRoot() { return envOr("E2E_SCENARIOS", E2E_DEFAULT_SCENARIOS); }
+
+std::string Host::nativePath(const std::filesystem::path& path) const {
+    if (launcher.empty()) return path.string();
+    // Wine shows the host's root directory as drive Z:.
+    std::string p = "Z:" + std::filesystem::absolute(path).string();
+    for (char& c : p) {
+        if (c == '/') c = '\\';
+    }
+    return p;
+}
+
+Result Host::runCollection(const std::filesystem::path& work, const std::string& searchPath,
+                           const std::vector<std::pair<std::string, std::string>>& extra) const {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind(searchPathVariable + "=", 0) != 0) env.push_back(entry);
+    }
+    env.push_back(searchPathVariable + "=" + searchPath);
+    for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
+
+    std::vector<std::string> args = launcher;
+    args.push_back(collection.string());
+
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const std::filesystem::path errPath = work.parent_path() / "stderr.txt";
+    int out[2];
+    if (::pipe(out) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDONLY);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(null, 0);
+        ::dup2(out[1], 1);
+        ::dup2(err, 2);
+        ::close(out[0]);
+        ::close(out[1]);
+        if (::chdir(work.c_str()) != 0) ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    Result r;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n > 0) {
+            r.stdoutBytes.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.stderrBytes = readAll(errPath);
+    return r;
+}
+
+}  // namespace e2e

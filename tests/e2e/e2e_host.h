@@ -1,0 +1,42 @@
+#pragma once
+
+// Where and how the end-to-end tests run the command: natively, or as a
+// Windows executable under Wine. The choice comes from the environment (see
+// e2e_host.cpp), so one test binary serves both.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+struct Result {
+    int status = -1;
+    std::string stdoutBytes;
+    std::string stderrBytes;
+};
+
+struct Host {
+    std::filesystem::path collection;  // the binary under test
+    std::filesystem::path standIn;     // the stand-in powershell to install
+    std::string standInName;           // "powershell" or "powershell.exe"
+    std::string pathSeparator;         // ":" or ";"
+    std::string pathVariable;          // "$PATH" or "%PATH%", as the not-found message says
+    std::string version;               // the version the binary was built with
+    std::vector<std::string> launcher;  // what runs the binary: nothing, or Wine
+    std::string searchPathVariable;     // PATH, or WINEPATH under Wine
+
+    // A host path as the binary under test sees it.
+    std::string nativePath(const std::filesystem::path& path) const;
+
+    // Runs the binary in `work` with `searchPath` as its search path and the
+    // extra variables set, and collects what it printed and its status.
+    Result runCollection(const std::filesystem::path& work, const std::string& searchPath,
+                         const std::vector<std::pair<std::string, std::string>>& env) const;
+};
+
+const Host& host();
+std::filesystem::path scenarioRoot();
+
+}  // namespace e2e

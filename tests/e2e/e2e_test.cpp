@@ -1,0 +1,167 @@
+// End-to-end tests: the built collection binary runs in a temporary working
+// directory with the stand-in powershell on its search path, once per scenario
+// folder. Each folder scripts the queries' answers (see fake_powershell.cpp)
+// and may hold:
+//
+//   setup.install          where the stand-in goes: bin (default), work, none
+//   setup.path             the search path, with @BIN@, @WORK@ and @SEP@
+//                          standing for the two folders and the separator
+//   setup.existing         bytes of a collection.txt that is there before
+//   setup.existing-dir     a directory named collection.txt is in the way
+//   expect.stdout          what the command prints (default: nothing)
+//   expect.status          its exit status (default 0)
+//   expect.calls           the stand-in's log: which queries ran, in order
+//   expect.collection.txt  the file's bytes, @VERSION@ standing for the build's
+//                          version; without it the file must be as it was
+//
+// In expect.stdout, @PATHVAR@ stands for the search path's name as the
+// not-found message spells it ($PATH, or %PATH% on Windows).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e_host.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> readIfExists(const fs::path& path) {
+    if (!fs::is_regular_file(path)) return std::nullopt;
+    return testutil::readFile(path);
+}
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+void runScenario(const fs::path& scenario) {
+    const e2e::Host& host = e2e::host();
+    const auto setup = [&](const char* name) { return readIfExists(scenario / name); };
+
+    testutil::TempDir tmp;
+    const fs::path bin = tmp.path() / "bin";
+    const fs::path work = tmp.path() / "work";
+    const fs::path log = tmp.path() / "calls.log";
+    fs::create_directories(bin);
+    fs::create_directories(work);
+
+    const std::string install = trimmed(setup("setup.install").value_or("bin"));
+    if (install != "none") {
+        const fs::path dir = install == "work" ? work : bin;
+        fs::copy_file(host.standIn, dir / host.standInName);
+        fs::permissions(dir / host.standInName, fs::perms::owner_all);
+    }
+    const std::optional<std::string> existing = setup("setup.existing");
+    if (existing) testutil::writeFile(work / "collection.txt", *existing);
+    const bool existingDir = fs::exists(scenario / "setup.existing-dir");
+    if (existingDir) fs::create_directory(work / "collection.txt");
+
+    std::string searchPath = trimmed(setup("setup.path").value_or("@BIN@"));
+    searchPath = replaceAll(searchPath, "@BIN@", host.nativePath(bin));
+    searchPath = replaceAll(searchPath, "@WORK@", host.nativePath(work));
+    searchPath = replaceAll(searchPath, "@SEP@", host.pathSeparator);
+
+    const e2e::Result result = host.runCollection(work, searchPath,
+                                                  {{"FAKE_POWERSHELL_SCENARIO", host.nativePath(scenario)},
+                                                   {"FAKE_POWERSHELL_LOG", host.nativePath(log)}});
+
+    const std::string wantStdout = replaceAll(setup("expect.stdout").value_or(""), "@PATHVAR@", host.pathVariable);
+    EXPECT_EQ(result.stdoutBytes, wantStdout);
+    EXPECT_EQ(result.status, std::stoi(setup("expect.status").value_or("0")));
+    if (auto calls = setup("expect.calls")) {
+        EXPECT_EQ(readIfExists(log).value_or(""), *calls);
+    }
+
+    const fs::path out = work / "collection.txt";
+    if (auto want = setup("expect.collection.txt")) {
+        EXPECT_EQ(readIfExists(out).value_or("<no file>"), replaceAll(*want, "@VERSION@", host.version));
+    } else if (existingDir) {
+        EXPECT_TRUE(fs::is_directory(out));
+    } else if (existing) {
+        EXPECT_EQ(readIfExists(out).value_or("<no file>"), *existing) << "the existing file was changed";
+    } else {
+        EXPECT_FALSE(fs::exists(out)) << "a file was written";
+    }
+    if (::testing::Test::HasFailure()) {
+        ADD_FAILURE() << "stand-in log:\n" << readIfExists(log).value_or("<none>") << "\nstderr:\n"
+                      << result.stderrBytes.substr(0, 4000);
+    }
+}
+
+std::vector<std::string> scenarioNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(e2e::scenarioRoot())) {
+        if (entry.is_directory()) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Scenario : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Scenario, Run) { runScenario(e2e::scenarioRoot() / GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(E2E, Scenario, ::testing::ValuesIn(scenarioNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// A host with 20,000 adapters: every one is listed, PCI-filtered and counted
+// in the MAC list.
+TEST(E2ELarge, TwentyThousandAdapters) {
+    testutil::TempDir scenario;
+    const int count = 20000;
+    std::string query = "[";
+    std::string nics;
+    std::string pci;
+    std::string macs;
+    for (int i = 0; i < count; ++i) {
+        char mac[18];
+        std::snprintf(mac, sizeof mac, "02-00-00-%02X-%02X-%02X", (i >> 16) & 0xFF, (i >> 8) & 0xFF, i & 0xFF);
+        std::string canonical(mac);
+        std::transform(canonical.begin(), canonical.end(), canonical.begin(),
+                       [](char c) { return c == '-' ? ':' : static_cast<char>(std::tolower(c)); });
+        const std::string idOut = "PCI\\\\VEN_8086\\u0026DEV_" + std::to_string(i);
+        query += std::string(i ? "," : "") + "{\"Name\":\"eth" + std::to_string(i) +
+                 "\",\"InterfaceDescription\":\"NIC\",\"MacAddress\":\"" + mac + "\",\"PnPDeviceID\":\"PCI\\\\VEN_8086\\u0026DEV_" +
+                 std::to_string(i) + "\"}";
+        const auto record = [&](const std::string& m) {
+            return std::string(i ? ",\n" : "\n") + "        {\n            \"Name\": \"eth" + std::to_string(i) +
+                   "\",\n            \"InterfaceDescription\": \"NIC\",\n            \"PnPDeviceID\": \"" + idOut +
+                   "\",\n            \"MacAddress\": \"" + m + "\"\n        }";
+        };
+        nics += record(mac);
+        pci += record(canonical);
+        macs += std::string(i ? ",\n" : "\n") + "            \"" + canonical + "\"";
+    }
+    query += "]";
+    testutil::writeFile(scenario.path() / "adapters.out", query);
+    testutil::writeFile(scenario.path() / "uuid.out", "1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D\r\n");
+    testutil::writeFile(scenario.path() / "expect.calls", "adapters 1\nuuid\nadapters 2\n");
+    testutil::writeFile(scenario.path() / "expect.collection.txt",
+                        "{\n    \"pci_only_interfaces\": [" + pci + "\n    ],\n    \"all_interfaces\": [" + nics +
+                            "\n    ],\n    \"hostinfo_value\": {\n        \"mac_addresses\": [" + macs +
+                            "\n        ],\n        \"uuid\": \"1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d\"\n    },\n"
+                            "    \"version\": \"@VERSION@\"\n}");
+    runScenario(scenario.path());
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// A stand-in for the Windows PowerShell host in end-to-end tests. It answers
+// the two queries from a scenario folder:
+//
+//   adapters.out / adapters.status       every adapter query
+//   adapters<N>.out / adapters<N>.status the Nth adapter query, when present
+//   uuid.out / uuid.status               the UUID query
+//   stderr.bytes                         how many bytes of noise to write to
+//                                        standard error (default 64)
+//
+// A status file holds a decimal exit status (0 when missing) or "abort".
+// Every call is appended to the log as one line: "adapters N" or "uuid". The
+// stand-in refuses, with a line in the log and exit status 90 to 93, any
+// argument list that is not exactly one of the queries, any byte on standard
+// input and a missing scenario.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "binary_stdout.h"
+
+namespace {
+
+const std::vector<std::string> kAdapterQuery = {
+    "-NoProfile",
+    "-ExecutionPolicy",
+    "ByPass",
+    "-Command",
+    "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8;",
+    "Get-NetAdapter | Select-Object Name, InterfaceDescription,MacAddress,PnPDeviceID | ConvertTo-Json",
+};
+const std::vector<std::string> kUuidQuery = {
+    "Get-CimInstance -ClassName Win32_ComputerSystemProduct | Select-Object -ExpandProperty UUID",
+};
+
+std::string logPath;
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void log(const std::string& line) {
+    std::ofstream out(logPath, std::ios::binary | std::ios::app);
+    out << line << '\n';
+}
+
+[[noreturn]] void refuse(int status, const std::string& why) {
+    log("refused: " + why);
+    std::fprintf(stderr, "fake powershell: %s\n", why.c_str());
+    std::exit(status);
+}
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    if (v == nullptr) {
+        std::fprintf(stderr, "fake powershell: %s is not set\n", name);
+        std::exit(93);
+    }
+    return v;
+}
+
+int countAdapterCalls() {
+    std::ifstream in(logPath, std::ios::binary);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("adapters", 0) == 0) ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    logPath = env("FAKE_POWERSHELL_LOG");
+    const std::string scenario = env("FAKE_POWERSHELL_SCENARIO") + "/";
+
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::string kind;
+    std::string base;
+    if (args == kAdapterQuery) {
+        const std::string n = std::to_string(countAdapterCalls() + 1);
+        kind = "adapters " + n;
+        base = "adapters" + n;
+        if (!readFile(scenario + base + ".out")) base = "adapters";
+    } else if (args == kUuidQuery) {
+        kind = "uuid";
+        base = "uuid";
+    } else {
+        std::string joined;
+        for (const std::string& a : args) joined += "[" + a + "]";
+        refuse(91, "unexpected arguments " + joined);
+    }
+    if (std::fgetc(stdin) != EOF) refuse(92, "standard input is not empty");
+    log(kind);
+
+    const std::optional<std::string> out = readFile(scenario + base + ".out");
+    if (!out) refuse(93, "no " + base + ".out in " + scenario);
+    const std::string status = readFile(scenario + base + ".status").value_or("0");
+
+    const long noise = std::strtol(readFile(scenario + "stderr.bytes").value_or("64").c_str(), nullptr, 10);
+    const std::string chunk(4096, '!');
+    for (long left = noise; left > 0; left -= static_cast<long>(chunk.size())) {
+        std::fwrite(chunk.data(), 1, static_cast<std::size_t>(std::min<long>(left, 4096)), stderr);
+    }
+
+    setBinaryStdout();
+    std::fwrite(out->data(), 1, out->size(), stdout);
+    std::fflush(stdout);
+    if (status.rfind("abort", 0) == 0) std::abort();
+    return static_cast<int>(std::strtoul(status.c_str(), nullptr, 10));
+}

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "cmd/collection/output_file.h"
+#include "temp_dir.h"
+
+namespace collection {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(OutputFile, ReplacesALongerFileCompletely) {
+    testutil::TempDir dir;
+    const fs::path path = dir.path() / "collection.txt";
+    testutil::writeFile(path, std::string(10000, 'o'));
+    auto file = createOutputFile(path.string());
+    ASSERT_TRUE(file.has_value()) << file.error().text;
+    EXPECT_FALSE(writeAll(*file, "collection.txt", "new").has_value());
+    EXPECT_EQ(testutil::readFile(path), "new");
+}
+
+TEST(OutputFile, CreatedWithModeAllowedByUmask) {
+    testutil::TempDir dir;
+    const fs::path path = dir.path() / "collection.txt";
+    const mode_t mask = ::umask(022);
+    auto file = createOutputFile(path.string());
+    ::umask(mask);
+    ASSERT_TRUE(file.has_value());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST(OutputFile, DirectoryInTheWay) {
+    testutil::TempDir dir;
+    const fs::path path = dir.path() / "collection.txt";
+    fs::create_directory(path);
+    auto file = createOutputFile(path.string());
+    ASSERT_FALSE(file.has_value());
+    EXPECT_EQ(file.error().text, "open " + path.string() + ": is a directory");
+}
+
+TEST(OutputFile, WriteFailureNamesTheFile) {
+    // /dev/full refuses every write with ENOSPC.
+    auto file = createOutputFile("/dev/full");
+    if (!file) GTEST_SKIP() << "/dev/full cannot be opened here: " << file.error().text;
+    auto err = writeAll(*file, "collection.txt", "bytes");
+    ASSERT_TRUE(err.has_value());
+    EXPECT_EQ(err->text, "write collection.txt: no space left on device");
+}
+
+}  // namespace
+}  // namespace collection
