@@ -22,6 +22,11 @@ void append(std::string& out, char32_t codePoint);
 
 inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
+// UTF-8 to UTF-16 and back, for the Windows API boundary. Each invalid
+// UTF-8 byte and each unpaired surrogate becomes U+FFFD.
+std::u16string toUtf16(std::string_view text);
+std::string fromUtf16(std::u16string_view text);
+
 // The text upper-cased character by character, Unicode-wide, as far as the
 // result can contain ASCII: ASCII letters and the characters whose upper case
 // holds ASCII letters (such as U+017F, U+00DF or the ligature U+FB02) are

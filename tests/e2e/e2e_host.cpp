@@ -39,12 +39,14 @@ Host makeHost() {
         h.pathSeparator = ":";
         h.pathVariable = "$PATH";
         h.searchPathVariable = "PATH";
+        h.platform = "posix";
     } else {
         h.launcher = {wine};
         h.standInName = "powershell.exe";
         h.pathSeparator = ";";
         h.pathVariable = "%PATH%";
         h.searchPathVariable = "WINEPATH";
+        h.platform = "windows";
     }
     return h;
 }
@@ -68,7 +70,7 @@ std::string Host::nativePath(const std::filesystem::path& path) const {
     return p;
 }
 
-Result Host::runCollection(const std::filesystem::path& work, const std::string& searchPath,
+Result Host::runCollection(const std::filesystem::path& binary, const std::filesystem::path& work, const std::string& searchPath,
                            const std::vector<std::pair<std::string, std::string>>& extra) const {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -79,7 +81,7 @@ Result Host::runCollection(const std::filesystem::path& work, const std::string&
     for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
 
     std::vector<std::string> args = launcher;
-    args.push_back(collection.string());
+    args.push_back(binary.string());
 
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

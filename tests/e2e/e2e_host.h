@@ -26,13 +26,14 @@ struct Host {
     std::string version;               // the version the binary was built with
     std::vector<std::string> launcher;  // what runs the binary: nothing, or Wine
     std::string searchPathVariable;     // PATH, or WINEPATH under Wine
+    std::string platform;               // "posix" or "windows"
 
     // A host path as the binary under test sees it.
     std::string nativePath(const std::filesystem::path& path) const;
 
-    // Runs the binary in `work` with `searchPath` as its search path and the
+    // Runs `collection` (a copy of the binary under test) in `work` with `searchPath` as its search path and the
     // extra variables set, and collects what it printed and its status.
-    Result runCollection(const std::filesystem::path& work, const std::string& searchPath,
+    Result runCollection(const std::filesystem::path& collection, const std::filesystem::path& work, const std::string& searchPath,
                          const std::vector<std::pair<std::string, std::string>>& env) const;
 };
 

@@ -3,18 +3,22 @@
 // folder. Each folder scripts the queries' answers (see fake_powershell.cpp)
 // and may hold:
 //
-//   setup.install          where the stand-in goes: bin (default), work, none
+//   setup.install          where the stand-in goes: bin (default), work (the
+//                          working directory), beside (the command's own
+//                          directory, which is never on the search path), none
 //   setup.path             the search path, with @BIN@, @WORK@ and @SEP@
 //                          standing for the two folders and the separator
 //   setup.existing         bytes of a collection.txt that is there before
 //   setup.existing-dir     a directory named collection.txt is in the way
+//   setup.env              NAME=VALUE lines: more environment for the command
 //   expect.stdout          what the command prints (default: nothing)
 //   expect.status          its exit status (default 0)
 //   expect.calls           the stand-in's log: which queries ran, in order
 //   expect.collection.txt  the file's bytes, @VERSION@ standing for the build's
 //                          version; without it the file must be as it was
 //
-// In expect.stdout, @PATHVAR@ stands for the search path's name as the
+// An expect.X.posix or expect.X.windows file takes the place of expect.X on
+// that platform. In expect.stdout, @PATHVAR@ stands for the search path's name as the
 // not-found message spells it ($PATH, or %PATH% on Windows).
 
 #include <gtest/gtest.h>
@@ -23,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,18 +57,26 @@ std::string trimmed(std::string s) {
 
 void runScenario(const fs::path& scenario) {
     const e2e::Host& host = e2e::host();
-    const auto setup = [&](const char* name) { return readIfExists(scenario / name); };
+    const auto setup = [&](const std::string& name) { return readIfExists(scenario / name); };
+    const auto expect = [&](const std::string& name) {
+        auto specific = setup(name + "." + host.platform);
+        return specific ? specific : setup(name);
+    };
 
     testutil::TempDir tmp;
     const fs::path bin = tmp.path() / "bin";
     const fs::path work = tmp.path() / "work";
+    const fs::path app = tmp.path() / "app";
     const fs::path log = tmp.path() / "calls.log";
     fs::create_directories(bin);
     fs::create_directories(work);
+    fs::create_directories(app);
+    const fs::path collection = app / host.collection.filename();
+    fs::copy_file(host.collection, collection);
 
     const std::string install = trimmed(setup("setup.install").value_or("bin"));
     if (install != "none") {
-        const fs::path dir = install == "work" ? work : bin;
+        const fs::path dir = install == "work" ? work : install == "beside" ? app : bin;
         fs::copy_file(host.standIn, dir / host.standInName);
         fs::permissions(dir / host.standInName, fs::perms::owner_all);
     }
@@ -77,19 +90,25 @@ void runScenario(const fs::path& scenario) {
     searchPath = replaceAll(searchPath, "@WORK@", host.nativePath(work));
     searchPath = replaceAll(searchPath, "@SEP@", host.pathSeparator);
 
-    const e2e::Result result = host.runCollection(work, searchPath,
-                                                  {{"FAKE_POWERSHELL_SCENARIO", host.nativePath(scenario)},
-                                                   {"FAKE_POWERSHELL_LOG", host.nativePath(log)}});
+    std::vector<std::pair<std::string, std::string>> env = {{"FAKE_POWERSHELL_SCENARIO", host.nativePath(scenario)},
+                                                            {"FAKE_POWERSHELL_LOG", host.nativePath(log)}};
+    std::istringstream extra(setup("setup.env").value_or(""));
+    for (std::string line; std::getline(extra, line);) {
+        if (const std::size_t eq = line.find('='); eq != std::string::npos) {
+            env.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+        }
+    }
+    const e2e::Result result = host.runCollection(collection, work, searchPath, env);
 
-    const std::string wantStdout = replaceAll(setup("expect.stdout").value_or(""), "@PATHVAR@", host.pathVariable);
+    const std::string wantStdout = replaceAll(expect("expect.stdout").value_or(""), "@PATHVAR@", host.pathVariable);
     EXPECT_EQ(result.stdoutBytes, wantStdout);
-    EXPECT_EQ(result.status, std::stoi(setup("expect.status").value_or("0")));
-    if (auto calls = setup("expect.calls")) {
+    EXPECT_EQ(result.status, std::stoi(expect("expect.status").value_or("0")));
+    if (auto calls = expect("expect.calls")) {
         EXPECT_EQ(readIfExists(log).value_or(""), *calls);
     }
 
     const fs::path out = work / "collection.txt";
-    if (auto want = setup("expect.collection.txt")) {
+    if (auto want = expect("expect.collection.txt")) {
         EXPECT_EQ(readIfExists(out).value_or("<no file>"), replaceAll(*want, "@VERSION@", host.version));
     } else if (existingDir) {
         EXPECT_TRUE(fs::is_directory(out));

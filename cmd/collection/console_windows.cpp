@@ -1,0 +1,31 @@
+#include <windows.h>
+
+#include "cmd/collection/console.h"
+#include "hostinfo/wide.h"
+
+namespace collection {
+
+void printMessage(std::string_view text) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == INVALID_HANDLE_VALUE || out == nullptr || text.empty()) return;
+    DWORD mode = 0;
+    if (GetConsoleMode(out, &mode)) {
+        // A console shows UTF-16 as the same characters whatever its code
+        // page, so the text is converted rather than written as bytes.
+        const std::wstring wide = hostinfo::toWide(text);
+        std::wstring_view left = wide;
+        while (!left.empty()) {
+            DWORD n = 0;
+            if (!WriteConsoleW(out, left.data(), static_cast<DWORD>(left.size()), &n, nullptr) || n == 0) return;
+            left.remove_prefix(n);
+        }
+        return;
+    }
+    while (!text.empty()) {
+        DWORD n = 0;
+        if (!WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &n, nullptr) || n == 0) return;
+        text.remove_prefix(n);
+    }
+}
+
+}  // namespace collection

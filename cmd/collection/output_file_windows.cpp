@@ -1,0 +1,55 @@
+#include <windows.h>
+
+#include <string>
+
+#include "cmd/collection/output_file.h"
+#include "hostinfo/system_message.h"
+#include "hostinfo/wide.h"
+
+namespace collection {
+
+namespace {
+
+hostinfo::Error failure(std::string_view op, std::string_view name, DWORD err) {
+    return hostinfo::Error{std::string(op) + " " + std::string(name) + ": " +
+                           hostinfo::systemMessage(static_cast<int>(err))};
+}
+
+}  // namespace
+
+std::expected<OutputFile, hostinfo::Error> createOutputFile(std::string_view name) {
+    const std::wstring path = hostinfo::toWide(name);
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
+    // OPEN_ALWAYS and an explicit truncation give create-or-truncate without
+    // CREATE_ALWAYS's refusal of an existing hidden or system file.
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return std::unexpected(hostinfo::Error{"open " + std::string(name) + ": is a directory"});
+        }
+        return std::unexpected(failure("open", name, err));
+    }
+    if (!SetEndOfFile(h)) {
+        const DWORD err = GetLastError();
+        CloseHandle(h);
+        return std::unexpected(failure("open", name, err));
+    }
+    return OutputFile{reinterpret_cast<std::intptr_t>(h)};
+}
+
+std::optional<hostinfo::Error> writeAll(OutputFile file, std::string_view name, std::string_view bytes) {
+    const HANDLE h = reinterpret_cast<HANDLE>(file.handle);
+    while (!bytes.empty()) {
+        const DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+        DWORD n = 0;
+        if (!WriteFile(h, bytes.data(), chunk, &n, nullptr)) return failure("write", name, GetLastError());
+        if (n == 0) return failure("write", name, ERROR_WRITE_FAULT);
+        bytes.remove_prefix(n);
+    }
+    return std::nullopt;
+}
+
+}  // namespace collection

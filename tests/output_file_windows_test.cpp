@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "cmd/collection/output_file.h"
+#include "temp_dir.h"
+
+namespace collection {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(OutputFile, ReplacesALongerFileCompletely) {
+    testutil::TempDir dir;
+    const fs::path path = dir.path() / "collection.txt";
+    testutil::writeFile(path, std::string(10000, 'o'));
+    auto file = createOutputFile(path.string());
+    ASSERT_TRUE(file.has_value()) << file.error().text;
+    EXPECT_FALSE(writeAll(*file, "collection.txt", "new").has_value());
+    CloseHandle(reinterpret_cast<HANDLE>(file->handle));
+    EXPECT_EQ(testutil::readFile(path), "new");
+}
+
+// CREATE_ALWAYS refuses an existing hidden file; the output file must not.
+TEST(OutputFile, ReplacesAHiddenFile) {
+    testutil::TempDir dir;
+    const fs::path path = dir.path() / "collection.txt";
+    testutil::writeFile(path, "old contents");
+    ASSERT_TRUE(SetFileAttributesW(path.wstring().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    auto file = createOutputFile(path.string());
+    ASSERT_TRUE(file.has_value()) << file.error().text;
+    EXPECT_FALSE(writeAll(*file, "collection.txt", "new").has_value());
+    CloseHandle(reinterpret_cast<HANDLE>(file->handle));
+    EXPECT_EQ(testutil::readFile(path), "new");
+    SetFileAttributesW(path.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(OutputFile, DirectoryInTheWay) {
+    testutil::TempDir dir;
+    const fs::path path = dir.path() / "collection.txt";
+    fs::create_directory(path);
+    auto file = createOutputFile(path.string());
+    ASSERT_FALSE(file.has_value());
+    EXPECT_EQ(file.error().text, "open " + path.string() + ": is a directory");
+}
+
+// Another program may read and write the file while it is open.
+TEST(OutputFile, SharedForReadingAndWriting) {
+    testutil::TempDir dir;
+    const fs::path path = dir.path() / "collection.txt";
+    auto file = createOutputFile(path.string());
+    ASSERT_TRUE(file.has_value()) << file.error().text;
+    const HANDLE other = CreateFileW(path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(other, INVALID_HANDLE_VALUE);
+    CloseHandle(other);
+    CloseHandle(reinterpret_cast<HANDLE>(file->handle));
+}
+
+TEST(OutputFile, HandleIsNotInheritable) {
+    testutil::TempDir dir;
+    auto file = createOutputFile((dir.path() / "collection.txt").string());
+    ASSERT_TRUE(file.has_value()) << file.error().text;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(file->handle), &flags));
+    EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
+    CloseHandle(reinterpret_cast<HANDLE>(file->handle));
+}
+
+}  // namespace
+}  // namespace collection

@@ -1,0 +1,47 @@
+# The Windows build's tests, run under Wine on the build machine: the unit
+# tests, every end-to-end scenario against collection.exe, and a check that the
+# executable needs no DLL beyond the system's.
+find_program(WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH REQUIRED)
+find_program(OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
+set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+set(WINE_ENV "WINEPREFIX=${WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+
+add_test(NAME wine.prefix COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh ${WINE} ${WINE_PREFIX})
+set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+
+add_test(NAME wine.unit_tests COMMAND ${WINE} $<TARGET_FILE:collection_unit_tests>)
+set_tests_properties(wine.unit_tests PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 300)
+
+add_test(NAME windows.imports_only_system_dlls
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-imports.sh ${OBJDUMP} $<TARGET_FILE:collection>)
+
+# The driver is a program for the build machine, so it is built with the
+# build machine's compiler, apart from this cross build.
+include(ExternalProject)
+set(E2E_DRIVER_DIR ${CMAKE_BINARY_DIR}/e2e-driver)
+ExternalProject_Add(e2e_driver
+  SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/e2e
+  BINARY_DIR ${E2E_DRIVER_DIR}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON)
+add_dependencies(e2e_driver collection fake_powershell)
+
+set(E2E_ENV "${WINE_ENV};E2E_WINE=${WINE};E2E_COLLECTION=$<TARGET_FILE:collection>"
+            ";E2E_STANDIN=$<TARGET_FILE:fake_powershell>;E2E_VERSION_FILE=${COMMIT_HASH_TXT}")
+string(REPLACE ";;" ";" E2E_ENV "${E2E_ENV}")
+file(GLOB scenario_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/*)
+set(e2e_filters "E2ELarge.*")
+foreach(dir ${scenario_dirs})
+  get_filename_component(name ${dir} NAME)
+  string(REPLACE "-" "_" test_name ${name})
+  list(APPEND e2e_filters "E2E/Scenario.Run/${test_name}")
+endforeach()
+foreach(filter ${e2e_filters})
+  string(REGEX REPLACE "^.*[/.]" "" short "${filter}")
+  if(short STREQUAL "*")
+    set(short large)
+  endif()
+  add_test(NAME wine.e2e.${short} COMMAND ${E2E_DRIVER_DIR}/collection_e2e_tests --gtest_filter=${filter})
+  set_tests_properties(wine.e2e.${short} PROPERTIES ENVIRONMENT "${E2E_ENV}" FIXTURES_REQUIRED wine TIMEOUT 180)
+endforeach()
