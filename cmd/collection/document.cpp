@@ -125,6 +125,13 @@ void appendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
+std::string encodeAdapterList(const AdapterList& list) {
+    std::string out;
+    Writer w(out);
+    writeAdapters(w, list);
+    return out;
+}
+
 std::string encodeDocument(const jsonOut& doc) {
     std::string out;
     Writer w(out);

@@ -21,6 +21,10 @@ struct jsonOut {
 // break after the final brace. Every field is written, empty or not.
 std::string encodeDocument(const jsonOut& doc);
 
+// An adapter list alone, indented the same way: null, [] or one record per
+// element.
+std::string encodeAdapterList(const hostinfo::AdapterList& list);
+
 // `text` as a JSON string, escaped byte by byte: '"', '\\', \n, \r, \t, other
 // control bytes as \u00xx, '<', '>', '&', U+2028 and U+2029 as \u escapes,
 // and each byte that is not valid UTF-8 as \ufffd.

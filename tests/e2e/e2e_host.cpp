@@ -1,10 +1,15 @@
 #include "e2e_host.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -71,7 +76,8 @@ std::string Host::nativePath(const std::filesystem::path& path) const {
 }
 
 Result Host::runCollection(const std::filesystem::path& binary, const std::filesystem::path& work, const std::string& searchPath,
-                           const std::vector<std::pair<std::string, std::string>>& extra) const {
+                           const std::vector<std::pair<std::string, std::string>>& extra,
+                           long long fileSizeLimit) const {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
@@ -103,6 +109,13 @@ Result Host::runCollection(const std::filesystem::path& binary, const std::files
         ::close(out[0]);
         ::close(out[1]);
         if (::chdir(work.c_str()) != 0) ::_exit(126);
+        if (fileSizeLimit >= 0) {
+            // A full disk, as far as the command can tell: writes past the
+            // limit fail with EFBIG instead of killing it.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+        }
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -124,6 +137,57 @@ Result Host::runCollection(const std::filesystem::path& binary, const std::files
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.stderrBytes = readAll(errPath);
     return r;
+}
+
+namespace {
+
+std::string lowerFirst(std::string s) {
+    if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+    return s;
+}
+
+bool setImmutable(const std::filesystem::path& path, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
+    : path(std::move(other.path)),
+      message(std::move(other.message)),
+      error(std::move(other.error)),
+      immutable(other.immutable) {
+    other.immutable = false;
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (immutable) setImmutable(path, false);
+}
+
+ReadOnlyFile makeReadOnly(const std::filesystem::path& path) {
+    ReadOnlyFile f;
+    f.path = path;
+    if (::geteuid() != 0) {
+        ::chmod(path.c_str(), 0444);
+        f.message = lowerFirst(std::strerror(EACCES));
+        return f;
+    }
+    if (!setImmutable(path, true)) {
+        f.error = "the immutable flag: " + std::string(std::strerror(errno));
+        return f;
+    }
+    f.immutable = true;
+    f.message = lowerFirst(std::strerror(EPERM));
+    return f;
 }
 
 }  // namespace e2e

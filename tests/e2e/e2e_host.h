@@ -34,8 +34,25 @@ struct Host {
     // Runs `collection` (a copy of the binary under test) in `work` with `searchPath` as its search path and the
     // extra variables set, and collects what it printed and its status.
     Result runCollection(const std::filesystem::path& collection, const std::filesystem::path& work, const std::string& searchPath,
-                         const std::vector<std::pair<std::string, std::string>>& env) const;
+                         const std::vector<std::pair<std::string, std::string>>& env,
+                         long long fileSizeLimit = -1) const;
 };
+
+// A file that the command under test cannot open for writing. Root is stopped
+// only by the immutable flag, which the object clears again when it goes.
+struct ReadOnlyFile {
+    std::filesystem::path path;
+    std::string message;  // the system's message for opening it to write
+    std::string error;    // why the file could not be made unwritable
+    bool immutable = false;
+
+    ReadOnlyFile() = default;
+    ReadOnlyFile(ReadOnlyFile&& other) noexcept;
+    ReadOnlyFile& operator=(ReadOnlyFile&&) = delete;
+    ~ReadOnlyFile();
+};
+
+ReadOnlyFile makeReadOnly(const std::filesystem::path& path);
 
 const Host& host();
 std::filesystem::path scenarioRoot();

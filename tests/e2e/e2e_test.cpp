@@ -11,6 +11,13 @@
 //   setup.existing         bytes of a collection.txt that is there before
 //   setup.existing-dir     a directory named collection.txt is in the way
 //   setup.env              NAME=VALUE lines: more environment for the command
+//   setup.existing-readonly  setup.existing cannot be opened for writing
+//                          (immutable for root, mode 0444 otherwise); in
+//                          expect.stdout @READONLY_ERROR@ stands for the
+//                          system's message for it
+//   setup.fsize-limit      the largest file the command may write, in bytes
+//                          (RLIMIT_FSIZE, SIGXFSZ ignored)
+//   only.posix, only.windows  the scenario runs on that platform alone
 //   expect.stdout          what the command prints (default: nothing)
 //   expect.status          its exit status (default 0)
 //   expect.calls           the stand-in's log: which queries ran, in order
@@ -63,6 +70,12 @@ void runScenario(const fs::path& scenario) {
         return specific ? specific : setup(name);
     };
 
+    for (const char* other : {"posix", "windows"}) {
+        if (other != host.platform && fs::exists(scenario / ("only." + std::string(other)))) {
+            GTEST_SKIP() << "this scenario runs on " << other << " only";
+        }
+    }
+
     testutil::TempDir tmp;
     const fs::path bin = tmp.path() / "bin";
     const fs::path work = tmp.path() / "work";
@@ -82,6 +95,11 @@ void runScenario(const fs::path& scenario) {
     }
     const std::optional<std::string> existing = setup("setup.existing");
     if (existing) testutil::writeFile(work / "collection.txt", *existing);
+    std::optional<e2e::ReadOnlyFile> readOnly;
+    if (fs::exists(scenario / "setup.existing-readonly")) {
+        readOnly.emplace(e2e::makeReadOnly(work / "collection.txt"));
+        if (!readOnly->error.empty()) GTEST_SKIP() << "no way to make a file unwritable here: " << readOnly->error;
+    }
     const bool existingDir = fs::exists(scenario / "setup.existing-dir");
     if (existingDir) fs::create_directory(work / "collection.txt");
 
@@ -98,9 +116,11 @@ void runScenario(const fs::path& scenario) {
             env.emplace_back(line.substr(0, eq), line.substr(eq + 1));
         }
     }
-    const e2e::Result result = host.runCollection(collection, work, searchPath, env);
+    const long long fileSizeLimit = std::stoll(setup("setup.fsize-limit").value_or("-1"));
+    const e2e::Result result = host.runCollection(collection, work, searchPath, env, fileSizeLimit);
 
-    const std::string wantStdout = replaceAll(expect("expect.stdout").value_or(""), "@PATHVAR@", host.pathVariable);
+    std::string wantStdout = replaceAll(expect("expect.stdout").value_or(""), "@PATHVAR@", host.pathVariable);
+    if (readOnly) wantStdout = replaceAll(wantStdout, "@READONLY_ERROR@", readOnly->message);
     EXPECT_EQ(result.stdoutBytes, wantStdout);
     EXPECT_EQ(result.status, std::stoi(expect("expect.status").value_or("0")));
     if (auto calls = expect("expect.calls")) {

@@ -4,8 +4,12 @@
 //   adapters.out / adapters.status       every adapter query
 //   adapters<N>.out / adapters<N>.status the Nth adapter query, when present
 //   uuid.out / uuid.status               the UUID query
+//   <query>.padding                      how many blanks to print after the
+//                                        output (blanks end JSON harmlessly)
 //   stderr.bytes                         how many bytes of noise to write to
 //                                        standard error (default 64)
+//   linger.ms                            close standard output after writing,
+//                                        then stay alive this long
 //
 // A status file holds a decimal exit status (0 when missing) or "abort".
 // Every call is appended to the log as one line: "adapters N" or "uuid". The
@@ -14,12 +18,14 @@
 // input and a missing scenario.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "binary_stdout.h"
@@ -114,7 +120,16 @@ int main(int argc, char** argv) {
 
     setBinaryStdout();
     std::fwrite(out->data(), 1, out->size(), stdout);
+    const long long padding = std::strtoll(readFile(scenario + base + ".padding").value_or("0").c_str(), nullptr, 10);
+    const std::string blanks(1 << 20, ' ');
+    for (long long left = padding; left > 0; left -= static_cast<long long>(blanks.size())) {
+        std::fwrite(blanks.data(), 1, static_cast<std::size_t>(std::min<long long>(left, 1 << 20)), stdout);
+    }
     std::fflush(stdout);
+    if (auto linger = readFile(scenario + "linger.ms")) {
+        std::fclose(stdout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::strtol(linger->c_str(), nullptr, 10)));
+    }
     if (status.rfind("abort", 0) == 0) std::abort();
     return static_cast<int>(std::strtoul(status.c_str(), nullptr, 10));
 }

@@ -1,0 +1,41 @@
+// Any bytes as the adapter query's output. A successful decode must give valid
+// UTF-8 in every field, and the list written back as JSON must decode to the
+// same list.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "cmd/collection/document.h"
+#include "hostinfo/adapter_json.h"
+#include "hostinfo/utf8.h"
+
+namespace {
+
+bool validUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = hostinfo::utf8::sequenceLength(s, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    auto list = hostinfo::decodeAdapterList(input);
+    if (!list) return 0;
+    if (*list) {
+        for (const hostinfo::WinNic& nic : **list) {
+            for (const std::string* field : {&nic.Name, &nic.Description, &nic.PnPDeviceID, &nic.MacAddress}) {
+                if (!validUtf8(*field)) std::abort();
+            }
+        }
+    }
+    const std::string encoded = collection::encodeAdapterList(*list);
+    auto again = hostinfo::decodeAdapterList(encoded);
+    if (!again || *again != *list) std::abort();
+    return 0;
+}
