@@ -2,7 +2,8 @@
 # Installs what the builds and tests need on Debian, when it is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ git libgtest-dev googletest g++-mingw-w64-x86-64-posix wine64)
+packages=(cmake ninja-build g++ git libgtest-dev googletest libbenchmark-dev valgrind
+          g++-mingw-w64-x86-64-posix wine64 clang-16 libclang-rt-16-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -81,9 +81,24 @@ void writeAdapters(Writer& w, const AdapterList& list) {
 
 }  // namespace
 
+namespace {
+
+// Bytes that go into a JSON string unchanged: printable ASCII but for the
+// quote, the backslash and the three HTML characters.
+constexpr bool isPlain(unsigned char c) {
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+}
+
+}  // namespace
+
 void appendJsonString(std::string& out, std::string_view text) {
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        while (i < text.size() && isPlain(static_cast<unsigned char>(text[i]))) ++i;
+        out.append(text.substr(start, i - start));
+        if (i == text.size()) break;
+
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             const std::size_t n = hostinfo::utf8::sequenceLength(text, i);
@@ -113,12 +128,8 @@ void appendJsonString(std::string& out, std::string_view text) {
             case '>': out += "\\u003e"; break;
             case '&': out += "\\u0026"; break;
             default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    hostinfo::appendHexByte(out, c);
-                } else {
-                    out += static_cast<char>(c);
-                }
+                out += "\\u00";
+                hostinfo::appendHexByte(out, c);
         }
         ++i;
     }
@@ -132,8 +143,26 @@ std::string encodeAdapterList(const AdapterList& list) {
     return out;
 }
 
+namespace {
+
+// Room for the document at its usual size: each record costs its texts plus
+// about 150 bytes of keys and indentation.
+std::size_t estimatedSize(const AdapterList& list) {
+    std::size_t n = 16;
+    if (list) {
+        for (const WinNic& nic : *list) {
+            n += 160 + nic.Name.size() + nic.Description.size() + nic.PnPDeviceID.size() * 2 + nic.MacAddress.size();
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
 std::string encodeDocument(const jsonOut& doc) {
     std::string out;
+    out.reserve(256 + estimatedSize(doc.PciOnlyInterfaces) + estimatedSize(doc.AllInterfaces) +
+                doc.HostinfoValue.MacAddress.size() * 36);
     Writer w(out);
     w.open('{');
     w.key("pci_only_interfaces");

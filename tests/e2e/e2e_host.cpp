@@ -40,6 +40,9 @@ Host makeHost() {
     h.version = readAll(envOr("E2E_VERSION_FILE", E2E_DEFAULT_VERSION_FILE));
     const std::string wine = envOr("E2E_WINE", "");
     if (wine.empty()) {
+        // E2E_WRAPPER runs the command under a tool, valgrind for instance.
+        std::istringstream wrapper(envOr("E2E_WRAPPER", ""));
+        for (std::string word; wrapper >> word;) h.launcher.push_back(word);
         h.standInName = "powershell";
         h.pathSeparator = ":";
         h.pathVariable = "$PATH";
@@ -66,7 +69,7 @@ const Host& host() {
 std::filesystem::path scenarioRoot() { return envOr("E2E_SCENARIOS", E2E_DEFAULT_SCENARIOS); }
 
 std::string Host::nativePath(const std::filesystem::path& path) const {
-    if (launcher.empty()) return path.string();
+    if (platform == "posix") return path.string();
     // Wine shows the host's root directory as drive Z:.
     std::string p = "Z:" + std::filesystem::absolute(path).string();
     for (char& c : p) {

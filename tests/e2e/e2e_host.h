@@ -24,7 +24,7 @@ struct Host {
     std::string pathSeparator;         // ":" or ";"
     std::string pathVariable;          // "$PATH" or "%PATH%", as the not-found message says
     std::string version;               // the version the binary was built with
-    std::vector<std::string> launcher;  // what runs the binary: nothing, or Wine
+    std::vector<std::string> launcher;  // what runs the binary: nothing, a tool, or Wine
     std::string searchPathVariable;     // PATH, or WINEPATH under Wine
     std::string platform;               // "posix" or "windows"
 

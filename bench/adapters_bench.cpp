@@ -1,0 +1,94 @@
+// Decoding, encoding and the MAC list on generated adapter lists shaped like
+// Windows PowerShell's output. Each reports bytes per second of input.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cmd/collection/document.h"
+#include "hostinfo/adapter_json.h"
+#include "hostinfo/identity.h"
+
+namespace {
+
+// `count` adapters as ConvertTo-Json prints them; `macs(i)` gives the i-th
+// MAC text.
+template <typename Mac>
+std::string powerShellOutput(int count, Mac macs) {
+    std::string out = "[\r\n";
+    for (int i = 0; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Ethernet %d", i);
+        out += std::string(i ? ",\r\n" : "") + "    {\r\n        \"Name\":  \"" + name +
+               "\",\r\n        \"InterfaceDescription\":  \"Intel(R) Ethernet Connection (7) I219-V #" +
+               std::to_string(i) + "\",\r\n        \"MacAddress\":  \"" + macs(i) +
+               "\",\r\n        \"PnPDeviceID\":  \"PCI\\\\VEN_8086\\u0026DEV_15BC\\u0026SUBSYS_86721043\\\\3\\u0026" +
+               std::to_string(i) + "\"\r\n    }";
+    }
+    return out + "\r\n]\r\n";
+}
+
+std::string goodMac(int i) {
+    char mac[18];
+    std::snprintf(mac, sizeof mac, "02-00-00-%02X-%02X-%02X", (i >> 16) & 0xFF, (i >> 8) & 0xFF, i & 0xFF);
+    return mac;
+}
+
+std::string badMac(int i) { return "bad-" + std::to_string(i); }
+
+void BM_Decode(benchmark::State& state) {
+    const std::string input = powerShellOutput(static_cast<int>(state.range(0)), goodMac);
+    for (auto _ : state) benchmark::DoNotOptimize(hostinfo::decodeAdapterList(input));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+BENCHMARK(BM_Decode)->Arg(1)->Arg(100)->Arg(2000)->Arg(20000);
+
+void BM_EncodeDocument(benchmark::State& state) {
+    const std::string input = powerShellOutput(static_cast<int>(state.range(0)), goodMac);
+    collection::jsonOut doc;
+    doc.AllInterfaces = *hostinfo::decodeAdapterList(input);
+    doc.PciOnlyInterfaces = doc.AllInterfaces;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string out = collection::encodeDocument(doc);
+        bytes += out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_EncodeDocument)->Arg(1)->Arg(100)->Arg(2000)->Arg(20000);
+
+void macList(benchmark::State& state, std::string (*mac)(int)) {
+    const std::string input = powerShellOutput(static_cast<int>(state.range(0)), mac);
+    const hostinfo::AdapterList adapters = *hostinfo::decodeAdapterList(input);
+    for (auto _ : state) benchmark::DoNotOptimize(hostinfo::physicalMacAddresses(adapters));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+void BM_MacListGood(benchmark::State& state) { macList(state, goodMac); }
+void BM_MacListDistinctFailures(benchmark::State& state) { macList(state, badMac); }
+BENCHMARK(BM_MacListGood)->Arg(20000);
+BENCHMARK(BM_MacListDistinctFailures)->Arg(20000);
+
+// The decoder on a file's bytes, for comparisons with other decoders on the
+// very same input (BENCH_ADAPTER_FILE).
+void BM_DecodeFile(benchmark::State& state) {
+    const char* path = std::getenv("BENCH_ADAPTER_FILE");
+    if (path == nullptr) {
+        state.SkipWithError("BENCH_ADAPTER_FILE is not set");
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    const std::string input = s.str();
+    for (auto _ : state) benchmark::DoNotOptimize(hostinfo::decodeAdapterList(input));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+BENCHMARK(BM_DecodeFile);
+
+}  // namespace
+
+BENCHMARK_MAIN();

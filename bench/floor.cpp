@@ -1,0 +1,13 @@
+// The floor for a whole collection run: the three queries started one after
+// another through the same process runner, and nothing else.
+#include "hostinfo/process.h"
+#include "hostinfo/queries.h"
+
+int main() {
+    for (int call = 0; call < 3; ++call) {
+        const auto out = call == 1 ? hostinfo::runProgram(hostinfo::kPowerShell, hostinfo::kUuidQueryArgs)
+                                   : hostinfo::runProgram(hostinfo::kPowerShell, hostinfo::kAdapterQueryArgs);
+        if (!out) return 1;
+    }
+    return 0;
+}
