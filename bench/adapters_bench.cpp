@@ -50,10 +50,16 @@ void BM_EncodeDocument(benchmark::State& state) {
     const std::string input = powerShellOutput(static_cast<int>(state.range(0)), goodMac);
     collection::jsonOut doc;
     doc.AllInterfaces = *hostinfo::decodeAdapterList(input);
-    doc.PciOnlyInterfaces = doc.AllInterfaces;
+    doc.PciOnlyInterfaces.emplace();
+    for (std::size_t i = 0; i < doc.AllInterfaces->size(); ++i) {
+        doc.PciOnlyInterfaces->push_back({i, (*doc.AllInterfaces)[i].MacAddress});
+    }
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string out = collection::encodeDocument(doc);
+        state.PauseTiming();
+        collection::jsonOut copy = doc;
+        state.ResumeTiming();
+        const std::string out = collection::encodeDocument(std::move(copy));
         bytes += out.size();
         benchmark::DoNotOptimize(out.data());
     }

@@ -1,6 +1,7 @@
-// Any bytes as the adapter query's output. A successful decode must give valid
-// UTF-8 in every field, and the list written back as JSON must decode to the
-// same list.
+// Any bytes as the adapter query's output. The decoder, which checks syntax as
+// it goes, must fail exactly where the plain syntax check fails, with the same
+// text; a successful decode must give valid UTF-8 in every field; and the list
+// written back as JSON must decode to the same list.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,7 +27,14 @@ bool validUtf8(std::string_view s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     auto list = hostinfo::decodeAdapterList(input);
-    if (!list) return 0;
+    if (auto syntax = hostinfo::validateJson(input)) {
+        if (list || list.error().text != syntax->text) std::abort();
+        return 0;
+    }
+    if (!list) {
+        if (list.error().text.rfind("cannot unmarshal ", 0) != 0) std::abort();
+        return 0;
+    }
     if (*list) {
         for (const hostinfo::WinNic& nic : **list) {
             for (const std::string* field : {&nic.Name, &nic.Description, &nic.PnPDeviceID, &nic.MacAddress}) {

@@ -12,6 +12,26 @@ namespace hostinfo {
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Bytes inside a string that need a closer look: the closing quote, an escape,
+// a control byte (invalid) and, for decoding, the start of a multi-byte
+// sequence (which may be invalid). All others are copied as they are.
+struct StringTable {
+    bool special[256] = {};
+    constexpr StringTable() {
+        for (int c = 0; c < 0x20; ++c) special[c] = true;
+        for (int c = 0x80; c < 0x100; ++c) special[c] = true;
+        special[static_cast<unsigned char>('"')] = true;
+        special[static_cast<unsigned char>('\\')] = true;
+    }
+};
+constexpr StringTable kStringTable;
+
+// The end of the run of plain bytes that starts at `i`.
+std::size_t plainRunEnd(std::string_view s, std::size_t i) {
+    while (i < s.size() && !kStringTable.special[static_cast<unsigned char>(s[i])]) ++i;
+    return i;
+}
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // 'x' for a printable ASCII byte, otherwise its value in hex.
@@ -29,168 +49,6 @@ Error invalid(std::string_view json, std::size_t at, std::string_view context) {
     return Error{"invalid character " + describe(json[at]) + " " + std::string(context) + " (offset " +
                  std::to_string(at) + ")"};
 }
-
-// The syntax checker. Containers open on an explicit stack, so no input can
-// exhaust the call stack.
-class Validator {
-public:
-    explicit Validator(std::string_view json) : s_(json) {}
-
-    std::optional<Error> run() {
-        enum class Want { Value, ValueOrClose, KeyOrClose, Key, Colon, CommaOrClose, End };
-        Want want = Want::Value;
-        std::vector<char> open;  // '[' or '{' per open container
-        const auto afterValue = [&] { return open.empty() ? Want::End : Want::CommaOrClose; };
-
-        for (;;) {
-            while (i_ < s_.size() && isSpace(s_[i_])) ++i_;
-            if (i_ == s_.size()) {
-                if (want == Want::End) return std::nullopt;
-                return unexpectedEnd();
-            }
-            const char c = s_[i_];
-            switch (want) {
-                case Want::End:
-                    return invalid(s_, i_, "after top-level value");
-                case Want::ValueOrClose:
-                    if (c == ']') {
-                        ++i_;
-                        open.pop_back();
-                        want = afterValue();
-                        break;
-                    }
-                    [[fallthrough]];
-                case Want::Value:
-                    if (c == '[' || c == '{') {
-                        open.push_back(c);
-                        ++i_;
-                        want = c == '[' ? Want::ValueOrClose : Want::KeyOrClose;
-                    } else if (auto err = scalar()) {
-                        return err;
-                    } else {
-                        want = afterValue();
-                    }
-                    break;
-                case Want::KeyOrClose:
-                    if (c == '}') {
-                        ++i_;
-                        open.pop_back();
-                        want = afterValue();
-                        break;
-                    }
-                    [[fallthrough]];
-                case Want::Key:
-                    if (c != '"') return invalid(s_, i_, "looking for beginning of object key string");
-                    if (auto err = string()) return err;
-                    want = Want::Colon;
-                    break;
-                case Want::Colon:
-                    if (c != ':') return invalid(s_, i_, "after object key");
-                    ++i_;
-                    want = Want::Value;
-                    break;
-                case Want::CommaOrClose: {
-                    const bool inArray = open.back() == '[';
-                    if (c == ',') {
-                        ++i_;
-                        want = inArray ? Want::Value : Want::Key;
-                    } else if (c == (inArray ? ']' : '}')) {
-                        ++i_;
-                        open.pop_back();
-                        want = afterValue();
-                    } else {
-                        return invalid(s_, i_, inArray ? "after array element" : "after object key:value pair");
-                    }
-                    break;
-                }
-            }
-        }
-    }
-
-private:
-    std::optional<Error> scalar() {
-        const char c = s_[i_];
-        if (c == '"') return string();
-        if (c == '-' || isDigit(c)) return number();
-        if (c == 't') return literal("true");
-        if (c == 'f') return literal("false");
-        if (c == 'n') return literal("null");
-        return invalid(s_, i_, "looking for beginning of value");
-    }
-
-    std::optional<Error> literal(std::string_view word) {
-        for (std::size_t k = 0; k < word.size(); ++k, ++i_) {
-            if (i_ == s_.size()) return unexpectedEnd();
-            if (s_[i_] != word[k]) {
-                return invalid(s_, i_, "in literal " + std::string(word) + " (expecting '" + word[k] + "')");
-            }
-        }
-        return std::nullopt;
-    }
-
-    std::optional<Error> digits(std::string_view context) {
-        if (i_ == s_.size()) return unexpectedEnd();
-        if (!isDigit(s_[i_])) return invalid(s_, i_, context);
-        while (i_ < s_.size() && isDigit(s_[i_])) ++i_;
-        return std::nullopt;
-    }
-
-    std::optional<Error> number() {
-        if (s_[i_] == '-') {
-            ++i_;
-            if (i_ == s_.size()) return unexpectedEnd();
-            if (!isDigit(s_[i_])) return invalid(s_, i_, "in numeric literal");
-        }
-        if (s_[i_] == '0') {
-            ++i_;
-        } else if (auto err = digits("in numeric literal")) {
-            return err;
-        }
-        if (i_ < s_.size() && s_[i_] == '.') {
-            ++i_;
-            if (auto err = digits("after decimal point in numeric literal")) return err;
-        }
-        if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
-            ++i_;
-            if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
-            if (auto err = digits("in exponent of numeric literal")) return err;
-        }
-        return std::nullopt;
-    }
-
-    std::optional<Error> string() {
-        ++i_;  // opening quote
-        for (;;) {
-            if (i_ == s_.size()) return unexpectedEnd();
-            const unsigned char c = static_cast<unsigned char>(s_[i_]);
-            if (c == '"') {
-                ++i_;
-                return std::nullopt;
-            }
-            if (c < 0x20) return invalid(s_, i_, "in string literal");
-            if (c != '\\') {
-                ++i_;
-                continue;
-            }
-            ++i_;
-            if (i_ == s_.size()) return unexpectedEnd();
-            const char e = s_[i_];
-            if (e == 'u') {
-                for (int k = 0; k < 4; ++k) {
-                    ++i_;
-                    if (i_ == s_.size()) return unexpectedEnd();
-                    if (hexDigit(s_[i_]) < 0) return invalid(s_, i_, "in \\u hexadecimal character escape");
-                }
-            } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
-                return invalid(s_, i_, "in string escape code");
-            }
-            ++i_;
-        }
-    }
-
-    std::string_view s_;
-    std::size_t i_ = 0;
-};
 
 constexpr std::array<std::string_view, 4> kKeys = {"Name", "InterfaceDescription", "PnPDeviceID", "MacAddress"};
 
@@ -238,84 +96,377 @@ std::size_t matchKey(std::string_view key) {
     return kKeys.size();
 }
 
-// Walks text that Validator accepted, so it checks no syntax of its own.
-class Decoder {
+// The syntax of JSON text, checked one value at a time. Containers open on an
+// explicit stack, so no input can exhaust the call stack.
+class Scanner {
 public:
-    explicit Decoder(std::string_view json) : s_(json) {}
+    explicit Scanner(std::string_view json) : s_(json) {}
 
-    std::expected<AdapterList, Error> run() {
+    // The whole text: one value with optional white space around it.
+    std::optional<Error> document() {
         skipSpace();
-        AdapterList list;
+        if (auto err = value()) return err;
+        return end();
+    }
+
+protected:
+    void skipSpace() {
+        while (i_ < s_.size() && isSpace(s_[i_])) ++i_;
+    }
+
+    bool atEnd() const { return i_ == s_.size(); }
+
+    // Nothing but white space is left.
+    std::optional<Error> end() {
+        skipSpace();
+        if (!atEnd()) return invalid(s_, i_, "after top-level value");
+        return std::nullopt;
+    }
+
+    // Checks the value at i_ and moves past it.
+    std::optional<Error> value() {
+        enum class Want { Value, ValueOrClose, KeyOrClose, Key, Colon, CommaOrClose };
+        Want want = Want::Value;
+        std::vector<char> open;  // '[' or '{' per open container
+
+        for (;;) {
+            skipSpace();
+            if (atEnd()) return unexpectedEnd();
+            const char c = s_[i_];
+            switch (want) {
+                case Want::ValueOrClose:
+                    if (c == ']') {
+                        ++i_;
+                        open.pop_back();
+                        break;
+                    }
+                    [[fallthrough]];
+                case Want::Value:
+                    if (c == '[' || c == '{') {
+                        open.push_back(c);
+                        ++i_;
+                        want = c == '[' ? Want::ValueOrClose : Want::KeyOrClose;
+                        continue;
+                    }
+                    if (auto err = scalar()) return err;
+                    break;
+                case Want::KeyOrClose:
+                    if (c == '}') {
+                        ++i_;
+                        open.pop_back();
+                        break;
+                    }
+                    [[fallthrough]];
+                case Want::Key:
+                    if (c != '"') return invalid(s_, i_, "looking for beginning of object key string");
+                    if (auto err = string(nullptr)) return err;
+                    want = Want::Colon;
+                    continue;
+                case Want::Colon:
+                    if (c != ':') return invalid(s_, i_, "after object key");
+                    ++i_;
+                    want = Want::Value;
+                    continue;
+                case Want::CommaOrClose: {
+                    const bool inArray = open.back() == '[';
+                    if (c == ',') {
+                        ++i_;
+                        want = inArray ? Want::Value : Want::Key;
+                        continue;
+                    }
+                    if (c != (inArray ? ']' : '}')) {
+                        return invalid(s_, i_, inArray ? "after array element" : "after object key:value pair");
+                    }
+                    ++i_;
+                    open.pop_back();
+                    break;
+                }
+            }
+            // A value has ended here.
+            if (open.empty()) return std::nullopt;
+            want = Want::CommaOrClose;
+        }
+    }
+
+    std::optional<Error> literal(std::string_view word) {
+        for (std::size_t k = 0; k < word.size(); ++k, ++i_) {
+            if (atEnd()) return unexpectedEnd();
+            if (s_[i_] != word[k]) {
+                return invalid(s_, i_, "in literal " + std::string(word) + " (expecting '" + word[k] + "')");
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Checks the string at s_[i_] and moves past it; decodes it into `out`
+    // when given, with invalid UTF-8 bytes and unpaired surrogate escapes as
+    // U+FFFD.
+    std::optional<Error> string(std::string* out) {
+        ++i_;  // opening quote
+        if (out != nullptr) out->clear();
+        for (;;) {
+            const std::size_t start = i_;
+            i_ = plainRunEnd(s_, i_);
+            if (out != nullptr) out->append(s_.substr(start, i_ - start));
+            if (atEnd()) return unexpectedEnd();
+            const unsigned char c = static_cast<unsigned char>(s_[i_]);
+            if (c == '"') {
+                ++i_;
+                return std::nullopt;
+            }
+            if (c >= 0x80) {
+                const std::size_t n = utf8::sequenceLength(s_, i_);
+                if (out != nullptr) {
+                    if (n == 0) {
+                        *out += utf8::kReplacement;
+                    } else {
+                        out->append(s_.substr(i_, n));
+                    }
+                }
+                i_ += n == 0 ? 1 : n;
+                continue;
+            }
+            if (c < 0x20) return invalid(s_, i_, "in string literal");
+            ++i_;  // backslash
+            if (atEnd()) return unexpectedEnd();
+            const char e = s_[i_];
+            char plain = 0;
+            switch (e) {
+                case '"':
+                case '\\':
+                case '/': plain = e; break;
+                case 'b': plain = '\b'; break;
+                case 'f': plain = '\f'; break;
+                case 'n': plain = '\n'; break;
+                case 'r': plain = '\r'; break;
+                case 't': plain = '\t'; break;
+                case 'u': {
+                    char32_t cp = 0;
+                    if (auto err = hex4(cp)) return err;
+                    if (out != nullptr) appendCodePoint(*out, cp);
+                    break;
+                }
+                default: return invalid(s_, i_, "in string escape code");
+            }
+            if (plain != 0 && out != nullptr) *out += plain;
+            ++i_;
+        }
+    }
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+
+private:
+    std::optional<Error> scalar() {
+        const char c = s_[i_];
+        if (c == '"') return string(nullptr);
+        if (c == '-' || isDigit(c)) return number();
+        if (c == 't') return literal("true");
+        if (c == 'f') return literal("false");
+        if (c == 'n') return literal("null");
+        return invalid(s_, i_, "looking for beginning of value");
+    }
+
+    std::optional<Error> digits(std::string_view context) {
+        if (atEnd()) return unexpectedEnd();
+        if (!isDigit(s_[i_])) return invalid(s_, i_, context);
+        while (i_ < s_.size() && isDigit(s_[i_])) ++i_;
+        return std::nullopt;
+    }
+
+    std::optional<Error> number() {
+        if (s_[i_] == '-') {
+            ++i_;
+            if (atEnd()) return unexpectedEnd();
+            if (!isDigit(s_[i_])) return invalid(s_, i_, "in numeric literal");
+        }
+        if (s_[i_] == '0') {
+            ++i_;
+        } else if (auto err = digits("in numeric literal")) {
+            return err;
+        }
+        if (i_ < s_.size() && s_[i_] == '.') {
+            ++i_;
+            if (auto err = digits("after decimal point in numeric literal")) return err;
+        }
+        if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
+            ++i_;
+            if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
+            if (auto err = digits("in exponent of numeric literal")) return err;
+        }
+        return std::nullopt;
+    }
+
+    // The four hex digits of a \u escape, from s_[i_] == 'u'; leaves i_ on
+    // the last digit.
+    std::optional<Error> hex4(char32_t& cp) {
+        for (int k = 0; k < 4; ++k) {
+            ++i_;
+            if (atEnd()) return unexpectedEnd();
+            const int d = hexDigit(s_[i_]);
+            if (d < 0) return invalid(s_, i_, "in \\u hexadecimal character escape");
+            cp = cp * 16 + static_cast<char32_t>(d);
+        }
+        return std::nullopt;
+    }
+
+    // Appends an escaped code point; a high surrogate takes the low one that
+    // follows it as a second escape, if there is one.
+    void appendCodePoint(std::string& out, char32_t cp) {
+        if (cp >= 0xD800 && cp <= 0xDBFF && s_.substr(i_ + 1, 2) == "\\u" && i_ + 7 <= s_.size()) {
+            char32_t low = 0;
+            bool ok = true;
+            for (std::size_t k = i_ + 3; k < i_ + 7; ++k) {
+                const int d = hexDigit(s_[k]);
+                ok = ok && d >= 0;
+                low = low * 16 + static_cast<char32_t>(d < 0 ? 0 : d);
+            }
+            if (ok && low >= 0xDC00 && low <= 0xDFFF) {
+                utf8::append(out, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
+                i_ += 6;
+                return;
+            }
+        }
+        utf8::append(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp);
+    }
+};
+
+// Decodes the adapter list in the same pass that checks the syntax. A syntax
+// error anywhere fails the decode, even after a type mismatch, so the result
+// is what checking the whole text first would give.
+class Decoder : public Scanner {
+public:
+    using Scanner::Scanner;
+
+    std::expected<bool, Error> run(const AdapterVisitor& visit) {
+        skipSpace();
+        if (atEnd()) return std::unexpected(unexpectedEnd());
+        bool isList = true;
+        std::optional<Error> err;
         switch (s_[i_]) {
             case 'n':
+                err = literal("null");
+                isList = false;
                 break;
-            case '{':
-                list.emplace(1);
-                object(list->front());
+            case '{': {
+                WinNic nic;
+                err = object(nic);
+                if (!err) visit(std::move(nic));
                 break;
+            }
             case '[':
-                list.emplace();
-                array(*list);
+                err = array(visit);
                 break;
             default:
                 mismatch(kind() + " into adapter list");
+                err = value();
         }
+        if (!err) err = end();
+        if (err) return std::unexpected(std::move(*err));
         if (firstMismatch_) return std::unexpected(Error{*firstMismatch_});
-        return list;
+        return isList;
     }
 
 private:
-    void array(std::vector<WinNic>& out) {
-        ++i_;
+    // Moves to the next character that is not white space, which must exist.
+    std::optional<Error> next() {
         skipSpace();
+        if (atEnd()) return unexpectedEnd();
+        return std::nullopt;
+    }
+
+    std::optional<Error> array(const AdapterVisitor& visit) {
+        ++i_;
+        if (auto err = next()) return err;
         if (s_[i_] == ']') {
             ++i_;
-            return;
+            return std::nullopt;
         }
         for (;;) {
-            skipSpace();
-            WinNic& nic = out.emplace_back();
+            if (auto err = next()) return err;
+            WinNic nic;
+            std::optional<Error> err;
             if (s_[i_] == '{') {
-                object(nic);
+                err = object(nic);
             } else if (s_[i_] == 'n') {
-                i_ += 4;
+                err = literal("null");
             } else {
                 mismatch(kind() + " into adapter record");
-                skipValue();
+                err = value();
             }
-            skipSpace();
-            if (s_[i_++] == ']') return;  // otherwise ','
+            if (err) return err;
+            visit(std::move(nic));
+            if (auto e = next()) return e;
+            const char c = s_[i_++];
+            if (c == ']') return std::nullopt;
+            if (c != ',') return invalid(s_, i_ - 1, "after array element");
         }
     }
 
-    void object(WinNic& nic) {
+    std::optional<Error> object(WinNic& nic) {
         ++i_;
-        skipSpace();
+        if (auto err = next()) return err;
         if (s_[i_] == '}') {
             ++i_;
-            return;
+            return std::nullopt;
         }
-        std::string key;
+        std::string buffer;
         for (;;) {
-            skipSpace();
-            decodeString(key);
-            skipSpace();
-            ++i_;  // ':'
-            skipSpace();
+            if (auto err = next()) return err;
+            if (s_[i_] != '"') return invalid(s_, i_, "looking for beginning of object key string");
+            std::string_view key;
+            if (auto err = stringView(buffer, key)) return err;
+            if (auto err = next()) return err;
+            if (s_[i_] != ':') return invalid(s_, i_, "after object key");
+            ++i_;
+            if (auto err = next()) return err;
+
             const std::size_t f = matchKey(key);
+            std::optional<Error> err;
             if (f == kKeys.size()) {
-                skipValue();
+                err = value();
             } else if (s_[i_] == '"') {
-                decodeString(*fieldOf(nic, f));
+                err = setField(*fieldOf(nic, f));
             } else if (s_[i_] == 'n') {
-                i_ += 4;  // null keeps what the field holds
+                err = literal("null");  // null keeps what the field holds
             } else {
                 mismatch(kind() + " into field " + std::string(kKeys[f]) + " of type string");
-                skipValue();
+                err = value();
             }
-            skipSpace();
-            if (s_[i_++] == '}') return;  // otherwise ','
+            if (err) return err;
+            if (auto e = next()) return e;
+            const char c = s_[i_++];
+            if (c == '}') return std::nullopt;
+            if (c != ',') return invalid(s_, i_ - 1, "after object key:value pair");
         }
+    }
+
+    // The string at s_[i_]: a view of the input when it holds only plain
+    // bytes, otherwise decoded into `buffer`.
+    std::optional<Error> stringView(std::string& buffer, std::string_view& text) {
+        const std::size_t start = i_ + 1;
+        const std::size_t end = plainRunEnd(s_, start);
+        if (end < s_.size() && s_[end] == '"') {
+            text = s_.substr(start, end - start);
+            i_ = end + 1;
+            return std::nullopt;
+        }
+        if (auto err = string(&buffer)) return err;
+        text = buffer;
+        return std::nullopt;
+    }
+
+    // Sets a field from the string at s_[i_], in one assignment when the
+    // string holds only plain bytes.
+    std::optional<Error> setField(std::string& field) {
+        const std::size_t start = i_ + 1;
+        const std::size_t end = plainRunEnd(s_, start);
+        if (end < s_.size() && s_[end] == '"') {
+            field.assign(s_.substr(start, end - start));
+            i_ = end + 1;
+            return std::nullopt;
+        }
+        return string(&field);
     }
 
     std::string kind() const {
@@ -333,114 +484,23 @@ private:
         if (!firstMismatch_) firstMismatch_ = "cannot unmarshal " + what;
     }
 
-    void skipSpace() {
-        while (i_ < s_.size() && isSpace(s_[i_])) ++i_;
-    }
-
-    void skipString() {
-        for (++i_; s_[i_] != '"'; ++i_) {
-            if (s_[i_] == '\\') ++i_;
-        }
-        ++i_;
-    }
-
-    void skipValue() {
-        const char c = s_[i_];
-        if (c == '"') {
-            skipString();
-        } else if (c == '[' || c == '{') {
-            std::size_t depth = 0;
-            do {
-                const char d = s_[i_];
-                if (d == '"') {
-                    skipString();
-                    continue;
-                }
-                if (d == '[' || d == '{') ++depth;
-                if (d == ']' || d == '}') --depth;
-                ++i_;
-            } while (depth > 0);
-        } else {
-            while (i_ < s_.size() && !isSpace(s_[i_]) && s_[i_] != ',' && s_[i_] != ']' && s_[i_] != '}') ++i_;
-        }
-    }
-
-    unsigned readHex4() {
-        unsigned v = 0;
-        for (int k = 0; k < 4; ++k) v = v * 16 + static_cast<unsigned>(hexDigit(s_[i_++]));
-        return v;
-    }
-
-    // Decodes the string at s_[i_] into `out`. Invalid UTF-8 bytes and
-    // unpaired surrogate escapes become U+FFFD.
-    void decodeString(std::string& out) {
-        out.clear();
-        ++i_;
-        for (;;) {
-            const std::size_t start = i_;
-            while (static_cast<unsigned char>(s_[i_]) >= 0x20 && static_cast<unsigned char>(s_[i_]) < 0x80 &&
-                   s_[i_] != '"' && s_[i_] != '\\') {
-                ++i_;
-            }
-            out.append(s_.substr(start, i_ - start));
-            const char c = s_[i_];
-            if (c == '"') {
-                ++i_;
-                return;
-            }
-            if (c != '\\') {
-                const std::size_t n = utf8::sequenceLength(s_, i_);
-                if (n == 0) {
-                    out += utf8::kReplacement;
-                    ++i_;
-                } else {
-                    out.append(s_.substr(i_, n));
-                    i_ += n;
-                }
-                continue;
-            }
-            ++i_;
-            const char e = s_[i_++];
-            switch (e) {
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': appendEscapedCodePoint(out); break;
-                default: out += e;  // '"', '\\' or '/'
-            }
-        }
-    }
-
-    void appendEscapedCodePoint(std::string& out) {
-        char32_t cp = readHex4();
-        if (cp >= 0xD800 && cp <= 0xDBFF && s_.substr(i_, 2) == "\\u") {
-            const std::size_t save = i_;
-            i_ += 2;
-            const char32_t low = readHex4();
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                utf8::append(out, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
-                return;
-            }
-            i_ = save;  // the next escape stands on its own
-        }
-        if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-        utf8::append(out, cp);
-    }
-
-    std::string_view s_;
-    std::size_t i_ = 0;
     std::optional<std::string> firstMismatch_;
 };
 
 }  // namespace
 
-std::optional<Error> validateJson(std::string_view json) { return Validator(json).run(); }
+std::optional<Error> validateJson(std::string_view json) { return Scanner(json).document(); }
+
+std::expected<bool, Error> decodeAdapters(std::string_view json, const AdapterVisitor& visit) {
+    return Decoder(json).run(visit);
+}
 
 std::expected<AdapterList, Error> decodeAdapterList(std::string_view json) {
-    if (auto err = validateJson(json)) return std::unexpected(std::move(*err));
-    return Decoder(json).run();
+    std::vector<WinNic> adapters;
+    auto isList = decodeAdapters(json, [&](WinNic&& nic) { adapters.push_back(std::move(nic)); });
+    if (!isList) return std::unexpected(std::move(isList.error()));
+    if (!*isList) return AdapterList();
+    return adapters;
 }
 
 }  // namespace hostinfo

@@ -21,6 +21,11 @@ namespace hostinfo {
 // the first such mismatch. The error text is the decoder's own, unprefixed.
 std::expected<AdapterList, Error> decodeAdapterList(std::string_view json);
 
+// The same decoding, handing each record to `visit` in order instead of
+// keeping the list. Returns whether there was a list (false for null). After a
+// failure, the records already visited do not count.
+std::expected<bool, Error> decodeAdapters(std::string_view json, const AdapterVisitor& visit);
+
 // The syntax check alone: nullopt when `json` holds exactly one JSON value with
 // optional white space around it. Nesting depth is bounded only by memory.
 std::optional<Error> validateJson(std::string_view json);

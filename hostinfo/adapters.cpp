@@ -4,17 +4,34 @@
 
 namespace hostinfo {
 
-std::expected<AdapterList, Error> GetWindowsInterfaces(const ProgramRunner& run) {
+namespace {
+
+// Runs the adapter query and decodes its output with `decode`, prefixing
+// either failure the same way.
+template <typename Decode>
+auto queryAdapters(const ProgramRunner& run, Decode decode) -> decltype(decode(std::string_view())) {
     auto output = run(kPowerShell, kAdapterQueryArgs);
     if (!output) {
         return std::unexpected(
             Error{"[getWindowsInterfaces]: failed to get interface information: " + output.error().text});
     }
-    auto list = decodeAdapterList(*output);
-    if (!list) {
-        return std::unexpected(Error{"[getWindowsInterfaces]: failed to Unmarshal json: " + list.error().text});
+    auto decoded = decode(*output);
+    if (!decoded) {
+        return std::unexpected(Error{"[getWindowsInterfaces]: failed to Unmarshal json: " + decoded.error().text});
     }
-    return list;
+    return decoded;
+}
+
+}  // namespace
+
+std::expected<AdapterList, Error> GetWindowsInterfaces(const ProgramRunner& run) {
+    return queryAdapters(run, [](std::string_view json) { return decodeAdapterList(json); });
+}
+
+std::optional<Error> forEachWindowsInterface(const AdapterVisitor& visit, const ProgramRunner& run) {
+    auto done = queryAdapters(run, [&](std::string_view json) { return decodeAdapters(json, visit); });
+    if (!done) return std::move(done.error());
+    return std::nullopt;
 }
 
 }  // namespace hostinfo

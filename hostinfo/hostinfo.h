@@ -5,6 +5,7 @@
 // travel in.
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct WinNic {
 // written back as null, apart from an empty array.
 using AdapterList = std::optional<std::vector<WinNic>>;
 
+// Receives decoded adapters one at a time.
+using AdapterVisitor = std::function<void(WinNic&&)>;
+
 using macAddresses = std::vector<std::string>;
 
 struct HostInfo {
@@ -39,6 +43,11 @@ struct HostInfo {
 // Runs the adapter query and decodes what it prints. Every call runs the query
 // again.
 std::expected<AdapterList, Error> GetWindowsInterfaces(const ProgramRunner& run = runProgram);
+
+// The same query and errors as GetWindowsInterfaces, handing each adapter to
+// `visit` as it is decoded, so that a caller that only filters the list never
+// holds all of it.
+std::optional<Error> forEachWindowsInterface(const AdapterVisitor& visit, const ProgramRunner& run = runProgram);
 
 // Refreshes the package state: the hardware UUID, then the MAC addresses of the
 // physical adapters. Returns the error, if any; see identity.h for what the

@@ -38,38 +38,60 @@ std::expected<Uuid, Error> getWindowsUUIDFromHW(const ProgramRunner& run) {
     return parseUuid(text);
 }
 
-MacList physicalMacAddresses(const AdapterList& adapters) {
-    MacList result;
-    std::vector<std::string> failures;
-    std::unordered_set<std::string> seen;
-    if (adapters) {
-        for (const WinNic& nic : *adapters) {
-            if (isVirtualOrLoopback(nic.Description)) continue;
-            auto octets = parseMac(nic.MacAddress);
-            if (!octets) {
-                if (seen.insert(octets.error().text).second) failures.push_back(std::move(octets.error().text));
-                continue;
+namespace {
+
+// Collects the physical adapters' canonical MAC texts and the distinct MAC
+// failures, one adapter at a time.
+class PhysicalMacFilter {
+public:
+    void add(const WinNic& nic) {
+        if (isVirtualOrLoopback(nic.Description)) return;
+        auto octets = parseMac(nic.MacAddress);
+        if (!octets) {
+            if (seen_.insert(octets.error().text).second) failures_.push_back(std::move(octets.error().text));
+            return;
+        }
+        result_.addresses.push_back(canonicalMac(*octets));
+    }
+
+    MacList finish() && {
+        if (!failures_.empty()) {
+            std::string joined;
+            for (const std::string& f : failures_) {
+                if (!joined.empty()) joined += ' ';
+                joined += f;
             }
-            result.addresses.push_back(canonicalMac(*octets));
+            result_.error = Error{"[getWindowsMacAddress]: [" + joined + "]"};
+        } else if (result_.addresses.empty()) {
+            result_.error = Error{"[getWindowsMacAddress]: macaddress not found"};
         }
+        return std::move(result_);
     }
-    if (!failures.empty()) {
-        std::string joined;
-        for (const std::string& f : failures) {
-            if (!joined.empty()) joined += ' ';
-            joined += f;
-        }
-        result.error = Error{"[getWindowsMacAddress]: [" + joined + "]"};
-    } else if (result.addresses.empty()) {
-        result.error = Error{"[getWindowsMacAddress]: macaddress not found"};
+
+private:
+    MacList result_;
+    std::vector<std::string> failures_;
+    std::unordered_set<std::string> seen_;
+};
+
+}  // namespace
+
+MacList physicalMacAddresses(const AdapterList& adapters) {
+    PhysicalMacFilter filter;
+    if (adapters) {
+        for (const WinNic& nic : *adapters) filter.add(nic);
     }
-    return result;
+    return std::move(filter).finish();
 }
 
 MacList getWindowsMacAddress(const ProgramRunner& run) {
-    auto adapters = GetWindowsInterfaces(run);
-    if (!adapters) return MacList{{}, Error{"[getWindowsMacAddress]: " + adapters.error().text}};
-    return physicalMacAddresses(*adapters);
+    // The list is filtered as it is decoded rather than kept whole: on a host
+    // with a great many adapters it would double what the run holds.
+    PhysicalMacFilter filter;
+    if (auto err = forEachWindowsInterface([&](WinNic&& nic) { filter.add(nic); }, run)) {
+        return MacList{{}, Error{"[getWindowsMacAddress]: " + err->text}};
+    }
+    return std::move(filter).finish();
 }
 
 std::optional<Error> updateHardwareInfo(HostState& state, const ProgramRunner& run) {

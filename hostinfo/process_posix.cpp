@@ -46,6 +46,20 @@ std::string signalText(int sig) {
     return "signal: " + name;
 }
 
+constexpr std::size_t kChunkSize = 64 * 1024;
+
+std::string joinChunks(std::vector<std::string>& chunks) {
+    std::size_t size = 0;
+    for (const std::string& c : chunks) size += c.size();
+    std::string out;
+    out.reserve(size);
+    for (std::string& c : chunks) {
+        out += c;
+        std::string().swap(c);
+    }
+    return out;
+}
+
 // Closes both ends of a pipe and the spawn attributes however the run ends.
 struct SpawnResources {
     int pipe[2] = {-1, -1};
@@ -97,20 +111,25 @@ std::expected<std::string, Error> runProgram(std::string_view program, std::span
     ::close(res.pipe[1]);
     res.pipe[1] = -1;
 
-    std::string output;
+    // Read in fixed-size chunks and joined once at the end: growing one buffer
+    // by doubling would leave a trail of large freed blocks behind.
+    std::vector<std::string> chunks;
     std::optional<int> readError;
-    char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(res.pipe[0], buffer, sizeof buffer);
-        if (n > 0) {
-            output.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
+        if (chunks.empty() || chunks.back().size() == kChunkSize) chunks.emplace_back().reserve(kChunkSize);
+        std::string& chunk = chunks.back();
+        const std::size_t used = chunk.size();
+        chunk.resize(kChunkSize);
+        const ssize_t n = ::read(res.pipe[0], chunk.data() + used, kChunkSize - used);
+        chunk.resize(used + static_cast<std::size_t>(n > 0 ? n : 0));
+        if (n > 0) continue;
+        if (n == 0) break;
+        if (errno != EINTR) {
             readError = errno;
             break;
         }
     }
+    const std::string output = joinChunks(chunks);
     ::close(res.pipe[0]);
     res.pipe[0] = -1;
 

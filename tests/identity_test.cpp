@@ -104,13 +104,31 @@ TEST(PhysicalMacAddresses, Failures) {
 }
 
 TEST(GetWindowsMacAddress, InventoryFailureIsPrefixed) {
-    FakeRunner fake;
-    fake.replies.push_back(failed("exit status 1"));
-    const MacList macs = getWindowsMacAddress(fake.runner());
-    EXPECT_TRUE(macs.addresses.empty());
-    ASSERT_TRUE(macs.error.has_value());
-    EXPECT_EQ(macs.error->text,
-              "[getWindowsMacAddress]: [getWindowsInterfaces]: failed to get interface information: exit status 1");
+    struct Case {
+        const char* name;
+        std::expected<std::string, Error> reply;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"query fails", failed("exit status 1"),
+         "[getWindowsMacAddress]: [getWindowsInterfaces]: failed to get interface information: exit status 1"},
+        // Good records before the mismatch give no addresses.
+        {"mismatch after good records",
+         "[" + adapterJson("a", "02-1A-2B-3C-4D-5E") + R"(, {"MacAddress": 7}])",
+         "[getWindowsMacAddress]: [getWindowsInterfaces]: failed to Unmarshal json: cannot unmarshal number into field "
+         "MacAddress of type string"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRunner fake;
+        fake.replies.push_back(c.reply);
+        const MacList macs = getWindowsMacAddress(fake.runner());
+        EXPECT_TRUE(macs.addresses.empty());
+        ASSERT_TRUE(macs.error.has_value());
+        EXPECT_EQ(macs.error->text, c.want);
+        ASSERT_EQ(fake.calls.size(), 1u);
+        EXPECT_EQ(fake.calls[0].args.size(), 6u);
+    }
 }
 
 struct UpdateCase {

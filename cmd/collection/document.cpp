@@ -1,5 +1,7 @@
 #include "cmd/collection/document.h"
 
+#include <utility>
+
 #include "hostinfo/hex.h"
 #include "hostinfo/utf8.h"
 
@@ -56,7 +58,7 @@ private:
     bool first_ = true;
 };
 
-void writeNic(Writer& w, const WinNic& nic) {
+void writeNic(Writer& w, const WinNic& nic, std::string_view macAddress) {
     w.open('{');
     w.key("Name");
     w.string(nic.Name);
@@ -65,16 +67,28 @@ void writeNic(Writer& w, const WinNic& nic) {
     w.key("PnPDeviceID");
     w.string(nic.PnPDeviceID);
     w.key("MacAddress");
-    w.string(nic.MacAddress);
+    w.string(macAddress);
     w.close('}');
 }
 
-void writeAdapters(Writer& w, const AdapterList& list) {
+// Writes the list; with `release`, frees each record once it is written.
+void writeAdapters(Writer& w, AdapterList& list, bool release) {
     if (!list) return w.null();
     w.open('[');
-    for (const WinNic& nic : *list) {
+    for (WinNic& nic : *list) {
         w.next();
-        writeNic(w, nic);
+        writeNic(w, nic, nic.MacAddress);
+        if (release) (void)std::exchange(nic, WinNic{});
+    }
+    w.close(']');
+}
+
+void writePciAdapters(Writer& w, const PciAdapterList& pci, const AdapterList& all) {
+    if (!pci) return w.null();
+    w.open('[');
+    for (const PciAdapter& p : *pci) {
+        w.next();
+        writeNic(w, (*all)[p.index], p.MacAddress);
     }
     w.close(']');
 }
@@ -139,36 +153,39 @@ void appendJsonString(std::string& out, std::string_view text) {
 std::string encodeAdapterList(const AdapterList& list) {
     std::string out;
     Writer w(out);
-    writeAdapters(w, list);
+    AdapterList copy = list;
+    writeAdapters(w, copy, false);
     return out;
 }
 
 namespace {
 
-// Room for the document at its usual size: each record costs its texts plus
-// about 150 bytes of keys and indentation.
-std::size_t estimatedSize(const AdapterList& list) {
-    std::size_t n = 16;
-    if (list) {
-        for (const WinNic& nic : *list) {
-            n += 160 + nic.Name.size() + nic.Description.size() + nic.PnPDeviceID.size() * 2 + nic.MacAddress.size();
-        }
-    }
-    return n;
+// Room for a record at its usual size: its texts, with room for escapes,
+// plus the keys and indentation. Reserved but unwritten room costs address
+// space only.
+std::size_t estimatedSize(const WinNic& nic) {
+    return 192 + nic.Name.size() + nic.Description.size() + nic.PnPDeviceID.size() * 2 + nic.MacAddress.size();
 }
 
 }  // namespace
 
-std::string encodeDocument(const jsonOut& doc) {
+std::string encodeDocument(jsonOut doc) {
+    std::size_t size = 256 + doc.HostinfoValue.MacAddress.size() * 36;
+    if (doc.AllInterfaces) {
+        for (const WinNic& nic : *doc.AllInterfaces) size += estimatedSize(nic);
+    }
+    if (doc.PciOnlyInterfaces) {
+        for (const PciAdapter& p : *doc.PciOnlyInterfaces) size += estimatedSize((*doc.AllInterfaces)[p.index]);
+    }
     std::string out;
-    out.reserve(256 + estimatedSize(doc.PciOnlyInterfaces) + estimatedSize(doc.AllInterfaces) +
-                doc.HostinfoValue.MacAddress.size() * 36);
+    out.reserve(size + size / 4);
     Writer w(out);
     w.open('{');
     w.key("pci_only_interfaces");
-    writeAdapters(w, doc.PciOnlyInterfaces);
+    writePciAdapters(w, doc.PciOnlyInterfaces, doc.AllInterfaces);
+    doc.PciOnlyInterfaces.reset();
     w.key("all_interfaces");
-    writeAdapters(w, doc.AllInterfaces);
+    writeAdapters(w, doc.AllInterfaces, true);
     w.key("hostinfo_value");
     w.open('{');
     w.key("mac_addresses");

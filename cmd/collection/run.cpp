@@ -15,20 +15,18 @@ namespace {
 
 constexpr std::string_view kOutputName = "collection.txt";
 
-// Copies of the adapters whose device identifier starts with "PCI", with
-// canonical MAC texts (empty where the text could not be read); absent when
-// there are none.
-hostinfo::AdapterList pciOnly(const hostinfo::AdapterList& all) {
-    hostinfo::AdapterList pciOnlyWinNic;
+// The adapters whose device identifier starts with "PCI", with canonical MAC
+// texts (empty where the text could not be read); absent when there are none.
+PciAdapterList pciOnly(const hostinfo::AdapterList& all) {
+    PciAdapterList pciOnlyWinNic;
     if (!all) return pciOnlyWinNic;
-    for (const hostinfo::WinNic& nic : *all) {
+    for (std::size_t i = 0; i < all->size(); ++i) {
+        const hostinfo::WinNic& nic = (*all)[i];
         if (!nic.PnPDeviceID.starts_with("PCI")) continue;
         auto octets = hostinfo::parseMac(nic.MacAddress);
         if (!octets) printMessage("failed to parse macaddress: " + octets.error().text);
-        hostinfo::WinNic copy = nic;
-        copy.MacAddress = octets ? hostinfo::canonicalMac(*octets) : std::string();
         if (!pciOnlyWinNic) pciOnlyWinNic.emplace();
-        pciOnlyWinNic->push_back(std::move(copy));
+        pciOnlyWinNic->push_back({i, octets ? hostinfo::canonicalMac(*octets) : std::string()});
     }
     return pciOnlyWinNic;
 }
@@ -59,7 +57,7 @@ int collectionRun() {
     // Encoding these records cannot fail, so there is no "failed to parse
     // values" path. The file is opened only now, so that a run that fails
     // earlier leaves an existing one untouched.
-    const std::string bytes = encodeDocument(doc);
+    const std::string bytes = encodeDocument(std::move(doc));
     auto file = createOutputFile(kOutputName);
     if (!file) {
         printMessage("failed to create output text: " + file.error().text);

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Side-by-side measurements of collection on this machine, in one run.
+
+1. Decoding: the adapter decoder against Python's json.loads on the same bytes.
+2. A whole run against the floor (the same three stand-in queries started by
+   bench/floor.cpp and nothing else), alternating pair by pair; median ratio.
+3. Peak memory of a whole run against the size of the adapter output.
+
+Usage: bench/compare.py [build-dir]   (default build/linux)
+"""
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import timeit
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, 'build', 'linux'))
+COLLECTION = os.path.join(BUILD, 'collection')
+FLOOR = os.path.join(BUILD, 'bench', 'collection_floor')
+BENCH = os.path.join(BUILD, 'bench', 'collection_bench')
+PEAK_RSS = os.path.join(BUILD, 'bench', 'peak_rss')
+STANDIN = os.path.join(BUILD, 'tests', 'fake_powershell')
+UUID = '4C4C4544-0042-3510-8052-B4C04F563132\r\n'
+
+
+def powershell_output(count):
+    """count adapters as Windows PowerShell's ConvertTo-Json prints them."""
+    items = []
+    for i in range(count):
+        items.append('    {\r\n'
+                     f'        "Name":  "Ethernet {i}",\r\n'
+                     f'        "InterfaceDescription":  "Intel(R) Ethernet Connection (7) I219-V #{i}",\r\n'
+                     f'        "MacAddress":  "02-00-00-{(i >> 16) & 255:02X}-{(i >> 8) & 255:02X}-{i & 255:02X}",\r\n'
+                     f'        "PnPDeviceID":  "PCI\\\\VEN_8086\\u0026DEV_15BC\\u0026SUBSYS_86721043\\\\3\\u0026{i}"\r\n'
+                     '    }')
+    return ('[\r\n' + ',\r\n'.join(items) + '\r\n]\r\n').encode()
+
+
+def host(tmp, count):
+    """A scenario folder and a search path with the stand-in on it."""
+    scenario = os.path.join(tmp, f'host-{count}')
+    os.makedirs(scenario)
+    with open(os.path.join(scenario, 'adapters.out'), 'wb') as f:
+        f.write(powershell_output(count))
+    with open(os.path.join(scenario, 'uuid.out'), 'w', newline='') as f:
+        f.write(UUID)
+    with open(os.path.join(scenario, 'stderr.bytes'), 'w') as f:
+        f.write('0')
+    bin_dir = os.path.join(tmp, 'bin')
+    os.makedirs(bin_dir, exist_ok=True)
+    shutil.copy(STANDIN, os.path.join(bin_dir, 'powershell'))
+    work = os.path.join(tmp, 'work')
+    os.makedirs(work, exist_ok=True)
+    env = {'PATH': bin_dir, 'FAKE_POWERSHELL_SCENARIO': scenario, 'FAKE_POWERSHELL_LOG': os.devnull}
+    return env, work, os.path.getsize(os.path.join(scenario, 'adapters.out'))
+
+
+def run(cmd, env, cwd):
+    """Wall time of one command."""
+    start = time.perf_counter()
+    status = subprocess.call([cmd], env=env, cwd=cwd, stdout=subprocess.DEVNULL)
+    elapsed = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f'{cmd} failed with status {status}')
+    return elapsed
+
+
+def peak_memory(cmd, env, cwd):
+    """Peak resident memory of one command, in bytes, measured by peak_rss."""
+    out = subprocess.run([PEAK_RSS, cmd], env=env, cwd=cwd, capture_output=True, check=True)
+    return int(out.stdout) * 1024
+
+
+def decoding(tmp):
+    data = powershell_output(20000)
+    path = os.path.join(tmp, 'adapters-20000.json')
+    with open(path, 'wb') as f:
+        f.write(data)
+    out = subprocess.run([BENCH, '--benchmark_filter=DecodeFile', '--benchmark_format=json',
+                          '--benchmark_min_time=1'],
+                         env=dict(os.environ, BENCH_ADAPTER_FILE=path), capture_output=True, check=True)
+    ours = json.loads(out.stdout)['benchmarks'][0]['bytes_per_second']
+    text = data.decode()
+    loops, total = timeit.Timer(lambda: json.loads(text)).autorange()
+    best = min(timeit.repeat(lambda: json.loads(text), number=loops, repeat=5)) / loops
+    python = len(data) / best
+    print(f'decoding {len(data) / 2**20:.1f} MiB, 20,000 adapters: collection {ours / 2**20:.0f} MiB/s, '
+          f'json.loads {python / 2**20:.0f} MiB/s, ratio {ours / python:.1f}x (target >= 5x)')
+
+
+def whole_run(tmp, pairs=100):
+    env, work, _ = host(tmp, 6)
+    for _ in range(5):
+        run(COLLECTION, env, work), run(FLOOR, env, work)
+    ratios = []
+    for _ in range(pairs):
+        ours = run(COLLECTION, env, work)
+        floor = run(FLOOR, env, work)
+        ratios.append(ours / floor)
+    print(f'whole run against the floor, {pairs} pairs: median ratio {statistics.median(ratios):.3f} '
+          f'(target <= 1.10)')
+
+
+def scaling_and_memory(tmp):
+    times = {}
+    for count in (2000, 20000, 200000):
+        env, work, size = host(os.path.join(tmp, f's{count}'), count)
+        times[count] = statistics.median(run(COLLECTION, env, work) for _ in range(7))
+        peak = max(peak_memory(COLLECTION, env, work) for _ in range(3))
+        limit = 3 * size + 4 * 2**20
+        print(f'{count} adapters: output {size / 2**20:.2f} MiB, run {times[count] * 1000:.1f} ms, '
+              f'peak memory {peak / 2**20:.1f} MiB (target <= {limit / 2**20:.1f} MiB)')
+    print(f'10x the adapters: {times[20000] / times[2000]:.1f}x, then {times[200000] / times[20000]:.1f}x '
+          f'the time of a whole run (target <= 12x)')
+
+
+def main():
+    for path in (COLLECTION, FLOOR, BENCH, STANDIN, PEAK_RSS):
+        if not os.path.exists(path):
+            sys.exit(f'missing {path}: build the linux preset first')
+    with tempfile.TemporaryDirectory() as tmp:
+        decoding(tmp)
+        whole_run(os.path.join(tmp, 'run'))
+        scaling_and_memory(os.path.join(tmp, 'scale'))
+
+
+if __name__ == '__main__':
+    main()
