@@ -76,21 +76,25 @@ def peak_memory(cmd, env, cwd):
     return int(out.stdout) * 1024
 
 
-def decoding(tmp):
+def decoding(tmp, rounds=7):
+    """Pair by pair, so that a machine that speeds up or slows down affects both."""
     data = powershell_output(20000)
     path = os.path.join(tmp, 'adapters-20000.json')
     with open(path, 'wb') as f:
         f.write(data)
-    out = subprocess.run([BENCH, '--benchmark_filter=DecodeFile', '--benchmark_format=json',
-                          '--benchmark_min_time=1'],
-                         env=dict(os.environ, BENCH_ADAPTER_FILE=path), capture_output=True, check=True)
-    ours = json.loads(out.stdout)['benchmarks'][0]['bytes_per_second']
     text = data.decode()
-    loops, total = timeit.Timer(lambda: json.loads(text)).autorange()
-    best = min(timeit.repeat(lambda: json.loads(text), number=loops, repeat=5)) / loops
-    python = len(data) / best
-    print(f'decoding {len(data) / 2**20:.1f} MiB, 20,000 adapters: collection {ours / 2**20:.0f} MiB/s, '
-          f'json.loads {python / 2**20:.0f} MiB/s, ratio {ours / python:.1f}x (target >= 5x)')
+    loops, _ = timeit.Timer(lambda: json.loads(text)).autorange()
+    ours, python = [], []
+    for _ in range(rounds):
+        out = subprocess.run([BENCH, '--benchmark_filter=DecodeFile', '--benchmark_format=json',
+                              '--benchmark_min_time=0.3'],
+                             env=dict(os.environ, BENCH_ADAPTER_FILE=path), capture_output=True, check=True)
+        ours.append(json.loads(out.stdout)['benchmarks'][0]['bytes_per_second'])
+        python.append(len(data) / (min(timeit.repeat(lambda: json.loads(text), number=loops, repeat=3)) / loops))
+    ratio = statistics.median(o / p for o, p in zip(ours, python))
+    print(f'decoding {len(data) / 2**20:.1f} MiB, 20,000 adapters, {rounds} pairs: collection '
+          f'{statistics.median(ours) / 2**20:.0f} MiB/s, json.loads {statistics.median(python) / 2**20:.0f} MiB/s, '
+          f'median ratio {ratio:.1f}x (target >= 5x)')
 
 
 def whole_run(tmp, pairs=100):

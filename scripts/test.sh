@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: the Linux build,
-# and the Windows executable cross-compiled and tested under Wine.
+# Installs what is missing, then builds and runs every test: the Linux build
+# (with the end-to-end scenarios once more under valgrind), the Windows
+# executable cross-compiled and tested under Wine, the Linux build again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for
+# FUZZ_SECONDS (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-for preset in linux windows; do
+for preset in linux windows sanitize; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
 (cd build/windows && cpack >/dev/null && echo "package: build/windows/$(ls collection-*.zip)")
+cmake --preset fuzz -DCOLLECTION_FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+cmake --build --preset fuzz
+ctest --preset fuzz
