@@ -2,22 +2,13 @@
 #include <sys/stat.h>
 
 #include "cmd/collection/output_file.h"
+#include "output_file_close.h"
 #include "temp_dir.h"
 
 namespace collection {
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(OutputFile, ReplacesALongerFileCompletely) {
-    testutil::TempDir dir;
-    const fs::path path = dir.path() / "collection.txt";
-    testutil::writeFile(path, std::string(10000, 'o'));
-    auto file = createOutputFile(path.string());
-    ASSERT_TRUE(file.has_value()) << file.error().text;
-    EXPECT_FALSE(writeAll(*file, "collection.txt", "new").has_value());
-    EXPECT_EQ(testutil::readFile(path), "new");
-}
 
 TEST(OutputFile, CreatedWithModeAllowedByUmask) {
     testutil::TempDir dir;
@@ -26,18 +17,10 @@ TEST(OutputFile, CreatedWithModeAllowedByUmask) {
     auto file = createOutputFile(path.string());
     ::umask(mask);
     ASSERT_TRUE(file.has_value());
+    testutil::closeOutputFile(*file);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
-}
-
-TEST(OutputFile, DirectoryInTheWay) {
-    testutil::TempDir dir;
-    const fs::path path = dir.path() / "collection.txt";
-    fs::create_directory(path);
-    auto file = createOutputFile(path.string());
-    ASSERT_FALSE(file.has_value());
-    EXPECT_EQ(file.error().text, "open " + path.string() + ": is a directory");
 }
 
 TEST(OutputFile, WriteFailureNamesTheFile) {

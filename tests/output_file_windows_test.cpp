@@ -2,23 +2,13 @@
 #include <windows.h>
 
 #include "cmd/collection/output_file.h"
+#include "output_file_close.h"
 #include "temp_dir.h"
 
 namespace collection {
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(OutputFile, ReplacesALongerFileCompletely) {
-    testutil::TempDir dir;
-    const fs::path path = dir.path() / "collection.txt";
-    testutil::writeFile(path, std::string(10000, 'o'));
-    auto file = createOutputFile(path.string());
-    ASSERT_TRUE(file.has_value()) << file.error().text;
-    EXPECT_FALSE(writeAll(*file, "collection.txt", "new").has_value());
-    CloseHandle(reinterpret_cast<HANDLE>(file->handle));
-    EXPECT_EQ(testutil::readFile(path), "new");
-}
 
 // CREATE_ALWAYS refuses an existing hidden file; the output file must not.
 TEST(OutputFile, ReplacesAHiddenFile) {
@@ -29,18 +19,9 @@ TEST(OutputFile, ReplacesAHiddenFile) {
     auto file = createOutputFile(path.string());
     ASSERT_TRUE(file.has_value()) << file.error().text;
     EXPECT_FALSE(writeAll(*file, "collection.txt", "new").has_value());
-    CloseHandle(reinterpret_cast<HANDLE>(file->handle));
+    testutil::closeOutputFile(*file);
     EXPECT_EQ(testutil::readFile(path), "new");
     SetFileAttributesW(path.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
-}
-
-TEST(OutputFile, DirectoryInTheWay) {
-    testutil::TempDir dir;
-    const fs::path path = dir.path() / "collection.txt";
-    fs::create_directory(path);
-    auto file = createOutputFile(path.string());
-    ASSERT_FALSE(file.has_value());
-    EXPECT_EQ(file.error().text, "open " + path.string() + ": is a directory");
 }
 
 // Another program may read and write the file while it is open.
@@ -53,7 +34,7 @@ TEST(OutputFile, SharedForReadingAndWriting) {
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(other, INVALID_HANDLE_VALUE);
     CloseHandle(other);
-    CloseHandle(reinterpret_cast<HANDLE>(file->handle));
+    testutil::closeOutputFile(*file);
 }
 
 TEST(OutputFile, HandleIsNotInheritable) {
@@ -63,7 +44,7 @@ TEST(OutputFile, HandleIsNotInheritable) {
     DWORD flags = 0;
     ASSERT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(file->handle), &flags));
     EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
-    CloseHandle(reinterpret_cast<HANDLE>(file->handle));
+    testutil::closeOutputFile(*file);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include "cmd/collection/output_file.h"
+#include "output_file_close.h"
+#include "temp_dir.h"
+
+namespace collection {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(OutputFile, ReplacesALongerFileCompletely) {
+    testutil::TempDir dir;
+    const fs::path path = dir.path() / "collection.txt";
+    testutil::writeFile(path, std::string(10000, 'o'));
+    auto file = createOutputFile(path.string());
+    ASSERT_TRUE(file.has_value()) << file.error().text;
+    EXPECT_FALSE(writeAll(*file, "collection.txt", "new").has_value());
+    testutil::closeOutputFile(*file);
+    EXPECT_EQ(testutil::readFile(path), "new");
+}
+
+TEST(OutputFile, DirectoryInTheWay) {
+    testutil::TempDir dir;
+    const fs::path path = dir.path() / "collection.txt";
+    fs::create_directory(path);
+    auto file = createOutputFile(path.string());
+    ASSERT_FALSE(file.has_value());
+    EXPECT_EQ(file.error().text, "open " + path.string() + ": is a directory");
+}
+
+}  // namespace
+}  // namespace collection
