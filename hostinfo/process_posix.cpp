@@ -111,8 +111,9 @@ std::expected<std::string, Error> runProgram(std::string_view program, std::span
     ::close(res.pipe[1]);
     res.pipe[1] = -1;
 
-    // Read in fixed-size chunks and joined once at the end: growing one buffer
-    // by doubling would leave a trail of large freed blocks behind.
+    // The output is read in fixed-size chunks and joined once at the end:
+    // growing one buffer by doubling would leave a trail of large freed blocks
+    // behind.
     std::vector<std::string> chunks;
     std::optional<int> readError;
     for (;;) {
@@ -121,15 +122,16 @@ std::expected<std::string, Error> runProgram(std::string_view program, std::span
         const std::size_t used = chunk.size();
         chunk.resize(kChunkSize);
         const ssize_t n = ::read(res.pipe[0], chunk.data() + used, kChunkSize - used);
+        const int readErrno = errno;
         chunk.resize(used + static_cast<std::size_t>(n > 0 ? n : 0));
         if (n > 0) continue;
         if (n == 0) break;
-        if (errno != EINTR) {
-            readError = errno;
+        if (readErrno != EINTR) {
+            readError = readErrno;
             break;
         }
     }
-    const std::string output = joinChunks(chunks);
+    std::string output = joinChunks(chunks);
     ::close(res.pipe[0]);
     res.pipe[0] = -1;
 
