@@ -3,13 +3,27 @@
 if(OVERRIDE)
   set(hash "${OVERRIDE}")
 else()
+  # The checkout must be the source tree itself, not a repository that
+  # happens to hold it somewhere below.
   execute_process(
-    COMMAND git -C "${SOURCE_DIR}" rev-parse HEAD
-    OUTPUT_VARIABLE hash
+    COMMAND git -C "${SOURCE_DIR}" rev-parse --show-toplevel HEAD
+    OUTPUT_VARIABLE lines
     OUTPUT_STRIP_TRAILING_WHITESPACE
     RESULT_VARIABLE result
     ERROR_QUIET)
-  if(NOT result EQUAL 0 OR hash STREQUAL "")
+  string(REPLACE "\n" ";" lines "${lines}")
+  list(LENGTH lines count)
+  set(hash "")
+  if(result EQUAL 0 AND count EQUAL 2)
+    list(GET lines 0 top)
+    list(GET lines 1 hash)
+    file(REAL_PATH "${top}" top)
+    file(REAL_PATH "${SOURCE_DIR}" source)
+    if(NOT top STREQUAL source)
+      set(hash "")
+    endif()
+  endif()
+  if(hash STREQUAL "")
     message(WARNING "${SOURCE_DIR} is not a git checkout: the version is \"unknown\"")
     set(hash "unknown")
   endif()
