@@ -12,6 +12,13 @@ set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 add_test(NAME wine.unit_tests COMMAND ${WINE} $<TARGET_FILE:collection_unit_tests>)
 set_tests_properties(wine.unit_tests PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 300)
 
+# The console path of the messages: a pseudo-terminal gives the command a
+# console under Wine.
+add_test(NAME wine.console_messages
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-console-test.sh ${WINE} $<TARGET_FILE:collection>
+          $<TARGET_FILE:fake_powershell> ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/message-with-non-ascii)
+set_tests_properties(wine.console_messages PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 120)
+
 add_test(NAME windows.imports_only_system_dlls
   COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-imports.sh ${OBJDUMP} $<TARGET_FILE:collection>)
 

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs collection.exe under Wine with a pseudo-terminal as its standard
+# output, so that it writes to a console. The console's code page is 437:
+# only text handed over as UTF-16 shows "Büro-€" as such (UTF-8 bytes would
+# show as "B├╝ro-Γé¼").
+set -euo pipefail
+wine=$1 collection=$2 standin=$3 scenario=$4
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir "$tmp/bin" "$tmp/work"
+cp "$standin" "$tmp/bin/powershell.exe"
+winpath() { echo "Z:$1" | tr / '\\'; }
+
+screen=$(cd "$tmp/work" && WINEPATH=$(winpath "$tmp/bin") \
+  FAKE_POWERSHELL_SCENARIO=$(winpath "$scenario") FAKE_POWERSHELL_LOG=$(winpath "$tmp/calls.log") \
+  script -qec "$wine $collection" /dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r')
+echo "console showed: $screen"
+want='failed to parse macaddress: address Büro-€: invalid MAC address'
+case "$screen" in
+  *"$want"*) echo "ok" ;;
+  *) echo "missing: $want"; exit 1 ;;
+esac
