@@ -354,12 +354,8 @@ public:
                 if (!err) visit(std::move(nic));
                 break;
             }
-            case '[':
-                err = array(visit);
-                break;
-            default:
-                mismatch(kind() + " into adapter list");
-                err = value();
+            case '[': err = array(visit); break;
+            default: mismatch(kind() + " into adapter list"); err = value();
         }
         if (!err) err = end();
         if (err) return std::unexpected(std::move(*err));

@@ -20,12 +20,11 @@ namespace hostinfo {
 // time limit and returns its standard output when it exits with status 0.
 // Failures: the program is not found, cannot be started, ends with a non-zero
 // status ("exit status N") or, on POSIX, is killed by a signal.
-std::expected<std::string, Error> runProgram(std::string_view program,
-                                             std::span<const std::string> args);
+std::expected<std::string, Error> runProgram(std::string_view program, std::span<const std::string> args);
 
 // The shape of runProgram, so that callers can be handed a scripted stand-in.
-using ProgramRunner = std::function<std::expected<std::string, Error>(
-    std::string_view program, std::span<const std::string> args)>;
+using ProgramRunner =
+    std::function<std::expected<std::string, Error>(std::string_view program, std::span<const std::string> args)>;
 
 // "exit status N": decimal below 0x10000, otherwise 0x and lowercase hex
 // (Windows reports exception codes such as 0xc0000005 as exit statuses).

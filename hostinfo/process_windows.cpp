@@ -78,8 +78,7 @@ std::expected<std::string, Error> runProgram(std::string_view program, std::span
     const std::optional<std::wstring> path = findProgram(program);
     if (!path) return std::unexpected(Error{notFoundText(program, PathStyle::Windows)});
     const auto startFailure = [&](DWORD err) {
-        return std::unexpected(
-            Error{"fork/exec " + fromWide(*path) + ": " + systemMessage(static_cast<int>(err))});
+        return std::unexpected(Error{"fork/exec " + fromWide(*path) + ": " + systemMessage(static_cast<int>(err))});
     };
 
     // Standard input and standard error are the null device: the child reads

@@ -26,9 +26,7 @@ std::size_t sequenceLength(std::string_view s, std::size_t i) {
         const unsigned char c1 = at(i + 1);
         const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
         const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
-        return c1 >= lo && c1 <= hi && isContinuation(at(i + 2)) && isContinuation(at(i + 3))
-                   ? 4
-                   : 0;
+        return c1 >= lo && c1 <= hi && isContinuation(at(i + 2)) && isContinuation(at(i + 3)) ? 4 : 0;
     }
     return 0;
 }
@@ -40,8 +38,7 @@ char32_t decode(std::string_view s, std::size_t i, std::size_t length) {
         case 2: return ((at(i) & 0x1F) << 6) | (at(i + 1) & 0x3F);
         case 3: return ((at(i) & 0x0F) << 12) | ((at(i + 1) & 0x3F) << 6) | (at(i + 2) & 0x3F);
         default:
-            return ((at(i) & 0x07) << 18) | ((at(i + 1) & 0x3F) << 12) | ((at(i + 2) & 0x3F) << 6) |
-                   (at(i + 3) & 0x3F);
+            return ((at(i) & 0x07) << 18) | ((at(i + 1) & 0x3F) << 12) | ((at(i + 2) & 0x3F) << 6) | (at(i + 3) & 0x3F);
     }
 }
 
@@ -101,9 +98,9 @@ namespace {
 // Upper-case forms, among non-ASCII characters, that contain ASCII letters.
 std::string_view asciiUpperOf(char32_t cp) {
     switch (cp) {
-        case 0x00DF: return "SS";   // sharp s
-        case 0x0131: return "I";    // dotless i
-        case 0x017F: return "S";    // long s
+        case 0x00DF: return "SS";  // sharp s
+        case 0x0131: return "I";   // dotless i
+        case 0x017F: return "S";   // long s
         case 0xFB00: return "FF";
         case 0xFB01: return "FI";
         case 0xFB02: return "FL";

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: the Linux build
+# Installs what is missing, checks the formatting, then builds and runs every
+# test: the Linux build
 # (with the end-to-end scenarios once more under valgrind), the Windows
 # executable cross-compiled and tested under Wine, the Linux build again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for
@@ -7,6 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+fi
 for preset in linux windows sanitize; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"

@@ -44,8 +44,8 @@ constexpr std::string_view kTwoAdapters =
 TEST(DecodeAdapterList, PowerShellArrayInRecordOrder) {
     const auto nics = decodeOk(kTwoAdapters);
     ASSERT_EQ(nics.size(), 2u);
-    EXPECT_EQ(nics[0], (WinNic{"Ethernet", "Intel(R) Ethernet Connection I219-V",
-                                "PCI\\VEN_8086&DEV_15BC\\3&3B", "02-1A-2B-3C-4D-5E"}));
+    EXPECT_EQ(nics[0], (WinNic{"Ethernet", "Intel(R) Ethernet Connection I219-V", "PCI\\VEN_8086&DEV_15BC\\3&3B",
+                               "02-1A-2B-3C-4D-5E"}));
     EXPECT_EQ(nics[1].Name, "vEthernet (Default Switch)");
     EXPECT_EQ(nics[1].PnPDeviceID, "ROOT\\VMS_MP\\0000");
 }
@@ -89,12 +89,18 @@ TEST(DecodeAdapterList, KeyMatching) {
     const Case cases[] = {
         {"lower-case key", R"([{"macaddress": "m"}])", {"", "", "", "m"}},
         {"upper-case key", R"([{"INTERFACEDESCRIPTION": "d"}])", {"", "d", "", ""}},
-        {"long s stands for s", "[{\"MacAddre\xC5\xBF\xC5\xBF\": \"m\", \"InterfaceDe\xC5\xBF" "cription\": \"d\"}]",
+        {"long s stands for s",
+         "[{\"MacAddre\xC5\xBF\xC5\xBF\": \"m\", \"InterfaceDe\xC5\xBF"
+         "cription\": \"d\"}]",
          {"", "d", "", "m"}},
-        {"long s does not stand for other letters", "[{\"\xC5\xBF" "ame\": \"n\"}]", {}},
+        {"long s does not stand for other letters",
+         "[{\"\xC5\xBF"
+         "ame\": \"n\"}]",
+         {}},
         {"escaped key", R"([{"Na\u006de": "n"}])", {"n", "", "", ""}},
         {"unknown keys skipped whatever their value",
-         R"([{"Status": {"a": [1, {"b": "]"}]}, "ifIndex": 12, "Name": "n", "Up": true}])", {"n", "", "", ""}},
+         R"([{"Status": {"a": [1, {"b": "]"}]}, "ifIndex": 12, "Name": "n", "Up": true}])",
+         {"n", "", "", ""}},
         {"Description is not a key", R"([{"Description": "d"}])", {}},
         {"last non-null duplicate wins", R"([{"Name": "a", "name": "b", "NAME": null}])", {"b", "", "", ""}},
     };
@@ -117,7 +123,9 @@ TEST(DecodeAdapterList, StringDecoding) {
         {"unicode escapes", R"(\u00e9\u20AC\u0000)", std::string("\xC3\xA9\xE2\x82\xAC") + '\0'},
         {"surrogate pair", R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},
         {"lone high surrogate", R"(\ud83dx)", "\xEF\xBF\xBDx"},
-        {"high surrogate before a non-surrogate escape", R"(\ud83d\u0041)", "\xEF\xBF\xBD" "A"},
+        {"high surrogate before a non-surrogate escape", R"(\ud83d\u0041)",
+         "\xEF\xBF\xBD"
+         "A"},
         {"lone low surrogate", R"(\ude00)", "\xEF\xBF\xBD"},
         {"raw UTF-8 kept", "\xC3\xA9\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80"},
         {"each invalid byte replaced", "a\xFF\xE2\x82z", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz"},
@@ -162,8 +170,7 @@ TEST(DecodeAdapterList, Failures) {
         {"string element", R"([{"Name": "a"}, "b"])", "cannot unmarshal string into adapter record"},
         {"array element", R"([[]])", "cannot unmarshal array into adapter record"},
         // A mismatch does not stop the decode; the first one is reported.
-        {"number value among good records",
-         R"([{"Name": "a"}, {"Name": 1, "MacAddress": true}, {"PnPDeviceID": []}])",
+        {"number value among good records", R"([{"Name": "a"}, {"Name": 1, "MacAddress": true}, {"PnPDeviceID": []}])",
          "cannot unmarshal number into field Name of type string"},
         {"object value", R"([{"InterfaceDescription": {}}])",
          "cannot unmarshal object into field InterfaceDescription of type string"},

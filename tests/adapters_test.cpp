@@ -16,11 +16,12 @@ TEST(GetWindowsInterfaces, RunsTheAdapterQuery) {
     ASSERT_TRUE(list.has_value());
     ASSERT_EQ(fake.calls.size(), 1u);
     EXPECT_EQ(fake.calls[0].program, "powershell");
-    EXPECT_EQ(fake.calls[0].args,
-              (std::vector<std::string>{
-                  "-NoProfile", "-ExecutionPolicy", "ByPass", "-Command",
-                  "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8;",
-                  "Get-NetAdapter | Select-Object Name, InterfaceDescription,MacAddress,PnPDeviceID | ConvertTo-Json"}));
+    EXPECT_EQ(
+        fake.calls[0].args,
+        (std::vector<std::string>{
+            "-NoProfile", "-ExecutionPolicy", "ByPass", "-Command",
+            "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8;",
+            "Get-NetAdapter | Select-Object Name, InterfaceDescription,MacAddress,PnPDeviceID | ConvertTo-Json"}));
 }
 
 TEST(GetWindowsInterfaces, FailuresArePrefixed) {
@@ -35,7 +36,8 @@ TEST(GetWindowsInterfaces, FailuresArePrefixed) {
         {"query not found", failed("exec: \"powershell\": executable file not found in $PATH"),
          "[getWindowsInterfaces]: failed to get interface information: exec: \"powershell\": executable file not "
          "found in $PATH"},
-        {"empty output", std::string(), "[getWindowsInterfaces]: failed to Unmarshal json: unexpected end of JSON input"},
+        {"empty output", std::string(),
+         "[getWindowsInterfaces]: failed to Unmarshal json: unexpected end of JSON input"},
         {"type mismatch", std::string(R"([{"Name": 1}])"),
          "[getWindowsInterfaces]: failed to Unmarshal json: cannot unmarshal number into field Name of type string"},
     };

@@ -73,12 +73,17 @@ TEST(AppendJsonString, EscapesByteByByte) {
     const Case cases[] = {
         {"quote and backslash", "a\"b\\c", "a\\\"b\\\\c"},
         {"line feed, carriage return, tab", "\n\r\t", "\\n\\r\\t"},
-        {"other control bytes in lower-case hex", std::string("\0\x01\b\f\x1f", 5), "\\u0000\\u0001\\u0008\\u000c\\u001f"},
+        {"other control bytes in lower-case hex", std::string("\0\x01\b\f\x1f", 5),
+         "\\u0000\\u0001\\u0008\\u000c\\u001f"},
         {"HTML characters", "<a href=x&y>", "\\u003ca href=x\\u0026y\\u003e"},
         {"slash and DEL unchanged", "a/b\x7f", "a/b\x7f"},
         {"line and paragraph separators", "\xE2\x80\xA8|\xE2\x80\xA9", "\\u2028|\\u2029"},
-        {"other UTF-8 unchanged", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xE2\x80\xA7", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xE2\x80\xA7"},
-        {"each invalid byte", "a\xFF\xE2\x82" "b\xC0\xAF", "a\\ufffd\\ufffd\\ufffdb\\ufffd\\ufffd"},
+        {"other UTF-8 unchanged", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xE2\x80\xA7",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xE2\x80\xA7"},
+        {"each invalid byte",
+         "a\xFF\xE2\x82"
+         "b\xC0\xAF",
+         "a\\ufffd\\ufffd\\ufffdb\\ufffd\\ufffd"},
         {"truncated sequence at the end", "\xF0\x9F\x98", "\\ufffd\\ufffd\\ufffd"},
     };
     for (const Case& c : cases) {

@@ -21,13 +21,14 @@ struct FakeRunner {
     std::vector<Call> calls;
 
     ProgramRunner runner() {
-        return [this](std::string_view program, std::span<const std::string> args) -> std::expected<std::string, Error> {
-            calls.push_back({std::string(program), {args.begin(), args.end()}});
-            if (replies.empty()) return std::unexpected(Error{"no scripted reply"});
-            auto reply = std::move(replies.front());
-            replies.pop_front();
-            return reply;
-        };
+        return
+            [this](std::string_view program, std::span<const std::string> args) -> std::expected<std::string, Error> {
+                calls.push_back({std::string(program), {args.begin(), args.end()}});
+                if (replies.empty()) return std::unexpected(Error{"no scripted reply"});
+                auto reply = std::move(replies.front());
+                replies.pop_front();
+                return reply;
+            };
     }
 };
 

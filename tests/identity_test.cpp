@@ -53,8 +53,11 @@ TEST(PhysicalMacAddresses, SkipsVirtualAndLoopbackAdapters) {
         {"", "VMware Virtual Ethernet Adapter for VMnet8", "", "00-50-56-C0-00-08"},
         {"", "Software Loopback Interface 1", "", ""},
         {"", "npcap loopback adapter", "", ""},
-        {"", "Stra\xC3\x9F" "e-Adapter \xEF\xAC\x82oopback", "", ""},  // the ligature upper-cases to "FL"
-        {"", "vmware virtual ethernet", "", "02-00-00-00-00-01"},      // tests are case-sensitive
+        {"",
+         "Stra\xC3\x9F"
+         "e-Adapter \xEF\xAC\x82oopback",
+         "", ""},                                                  // the ligature upper-cases to "FL"
+        {"", "vmware virtual ethernet", "", "02-00-00-00-00-01"},  // tests are case-sensitive
         {"", "virtualbox adapter", "", "02-00-00-00-00-02"},
         {"", "Intel(R) Ethernet", "", "02-1A-2B-3C-4D-5E"},
         {"", "Intel(R) Ethernet (teamed)", "", "02:1a:2b:3c:4d:5e"},  // repeats are kept
@@ -113,8 +116,7 @@ TEST(GetWindowsMacAddress, InventoryFailureIsPrefixed) {
         {"query fails", failed("exit status 1"),
          "[getWindowsMacAddress]: [getWindowsInterfaces]: failed to get interface information: exit status 1"},
         // Good records before the mismatch give no addresses.
-        {"mismatch after good records",
-         "[" + adapterJson("a", "02-1A-2B-3C-4D-5E") + R"(, {"MacAddress": 7}])",
+        {"mismatch after good records", "[" + adapterJson("a", "02-1A-2B-3C-4D-5E") + R"(, {"MacAddress": 7}])",
          "[getWindowsMacAddress]: [getWindowsInterfaces]: failed to Unmarshal json: cannot unmarshal number into field "
          "MacAddress of type string"},
     };
@@ -134,7 +136,7 @@ TEST(GetWindowsMacAddress, InventoryFailureIsPrefixed) {
 struct UpdateCase {
     const char* name;
     std::vector<std::expected<std::string, Error>> replies;  // UUID query, then adapter query
-    std::string wantUpdateError;                              // empty: none
+    std::string wantUpdateError;                             // empty: none
     HostState wantState;
     std::string wantHostInfoError;  // empty: GetHostInfo succeeds
 };

@@ -125,7 +125,9 @@ TEST_F(RunProgramPosix, NeverSearchesTheCurrentDirectory) {
 }
 
 TEST_F(RunProgramPosix, StartFailureNamesTheFile) {
-    testutil::writeFile(bin_ / "powershell", "\x7f" "ELF not really");
+    testutil::writeFile(bin_ / "powershell",
+                        "\x7f"
+                        "ELF not really");
     fs::permissions(bin_ / "powershell", fs::perms::owner_all);
     auto out = run();
     ASSERT_FALSE(out.has_value());

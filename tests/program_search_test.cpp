@@ -11,8 +11,9 @@ using Dirs = std::vector<std::string>;
 TEST(SearchDirectories, DropsEmptyAndRelativeEntries) {
     EXPECT_EQ(searchDirectories("/usr/bin::.:bin:/opt/x/:", PathStyle::Posix), (Dirs{"/usr/bin", "/opt/x/"}));
     EXPECT_EQ(searchDirectories("", PathStyle::Posix), Dirs{});
-    EXPECT_EQ(searchDirectories(R"(C:\Windows\System32;;.;tools;\\srv\share\bin;D:/x;E:rel;\rooted)", PathStyle::Windows),
-              (Dirs{R"(C:\Windows\System32)", R"(\\srv\share\bin)", "D:/x"}));
+    EXPECT_EQ(
+        searchDirectories(R"(C:\Windows\System32;;.;tools;\\srv\share\bin;D:/x;E:rel;\rooted)", PathStyle::Windows),
+        (Dirs{R"(C:\Windows\System32)", R"(\\srv\share\bin)", "D:/x"}));
 }
 
 TEST(PathExtensions, DefaultsAndNormalisation) {

@@ -18,7 +18,9 @@ TEST(Utf16, RoundTripAndReplacement) {
 TEST(UpperForAsciiSearch, MapsWhatCanBecomeAscii) {
     EXPECT_EQ(upperForAsciiSearch("Software Loopback"), "SOFTWARE LOOPBACK");
     EXPECT_EQ(upperForAsciiSearch("\xEF\xAC\x82oopback"), "FLOOPBACK");  // U+FB02
-    EXPECT_EQ(upperForAsciiSearch("stra\xC3\x9F" "e \xC5\xBF"), "STRASSE S");
+    EXPECT_EQ(upperForAsciiSearch("stra\xC3\x9F"
+                                  "e \xC5\xBF"),
+              "STRASSE S");
     EXPECT_EQ(upperForAsciiSearch("\xC3\xA9t\xC3\xA9"), "\xC3\xA9T\xC3\xA9");  // other letters copied
     EXPECT_EQ(upperForAsciiSearch("a\xFF"), "A\xEF\xBF\xBD");
 }

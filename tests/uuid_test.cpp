@@ -9,10 +9,8 @@ constexpr std::string_view kCanonical = "1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d";
 
 TEST(ParseUuid, AcceptedShapes) {
     const std::string_view accepted[] = {
-        "1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D",
-        "1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d",
-        "urn:uuid:1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D",
-        "URN:UUID:1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d",
+        "1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D",          "1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d",
+        "urn:uuid:1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D", "URN:UUID:1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d",
         "Urn:Uuid:1a2b3c4d-5E6F-4a1b-8c2d-3e4f5a6b7c8d",
     };
     for (std::string_view input : accepted) {
@@ -45,7 +43,10 @@ TEST(ParseUuid, Failures) {
          R"(invalid urn prefix: "a\"\\\a\b\f\n\r\t")"},
         {"prefix with other control bytes and DEL", std::string("\x01\x1f\x7f\v", 4) + "12345" + std::string(36, '0'),
          R"(invalid urn prefix: "\x01\x1f\u007f\v12345")"},
-        {"prefix with UTF-8 and invalid bytes", "\xC3\xA9\xFF\xC2\x85" "abcd" + std::string(36, '0'),
+        {"prefix with UTF-8 and invalid bytes",
+         "\xC3\xA9\xFF\xC2\x85"
+         "abcd" +
+             std::string(36, '0'),
          "invalid urn prefix: \"\xC3\xA9\\xff\\u0085abcd\""},
         {"prefix ending inside a character", "abcdefgh\xE2\x82\xAC" + std::string(34, '0'),
          R"(invalid urn prefix: "abcdefgh\xe2")"},

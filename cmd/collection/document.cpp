@@ -141,9 +141,7 @@ void appendJsonString(std::string& out, std::string_view text) {
             case '<': out += "\\u003c"; break;
             case '>': out += "\\u003e"; break;
             case '&': out += "\\u0026"; break;
-            default:
-                out += "\\u00";
-                hostinfo::appendHexByte(out, c);
+            default: out += "\\u00"; hostinfo::appendHexByte(out, c);
         }
         ++i;
     }

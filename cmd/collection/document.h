@@ -19,10 +19,10 @@ struct PciAdapter {
 using PciAdapterList = std::optional<std::vector<PciAdapter>>;
 
 struct jsonOut {
-    PciAdapterList PciOnlyInterfaces;         // "pci_only_interfaces"
-    hostinfo::AdapterList AllInterfaces;      // "all_interfaces"
-    hostinfo::HostInfo HostinfoValue;         // "hostinfo_value"
-    std::string Version;                      // "version"
+    PciAdapterList PciOnlyInterfaces;     // "pci_only_interfaces"
+    hostinfo::AdapterList AllInterfaces;  // "all_interfaces"
+    hostinfo::HostInfo HostinfoValue;     // "hostinfo_value"
+    std::string Version;                  // "version"
 };
 
 // The document as indented JSON: four blanks per level, ": " after a key,

@@ -78,8 +78,8 @@ std::string Host::nativePath(const std::filesystem::path& path) const {
     return p;
 }
 
-Result Host::runCollection(const std::filesystem::path& binary, const std::filesystem::path& work, const std::string& searchPath,
-                           const std::vector<std::pair<std::string, std::string>>& extra,
+Result Host::runCollection(const std::filesystem::path& binary, const std::filesystem::path& work,
+                           const std::string& searchPath, const std::vector<std::pair<std::string, std::string>>& extra,
                            long long fileSizeLimit) const {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {

@@ -18,12 +18,12 @@ struct Result {
 };
 
 struct Host {
-    std::filesystem::path collection;  // the binary under test
-    std::filesystem::path standIn;     // the stand-in powershell to install
-    std::string standInName;           // "powershell" or "powershell.exe"
-    std::string pathSeparator;         // ":" or ";"
-    std::string pathVariable;          // "$PATH" or "%PATH%", as the not-found message says
-    std::string version;               // the version the binary was built with
+    std::filesystem::path collection;   // the binary under test
+    std::filesystem::path standIn;      // the stand-in powershell to install
+    std::string standInName;            // "powershell" or "powershell.exe"
+    std::string pathSeparator;          // ":" or ";"
+    std::string pathVariable;           // "$PATH" or "%PATH%", as the not-found message says
+    std::string version;                // the version the binary was built with
     std::vector<std::string> launcher;  // what runs the binary: nothing, a tool, or Wine
     std::string searchPathVariable;     // PATH, or WINEPATH under Wine
     std::string platform;               // "posix" or "windows"
@@ -33,8 +33,8 @@ struct Host {
 
     // Runs `collection` (a copy of the binary under test) in `work` with `searchPath` as its search path and the
     // extra variables set, and collects what it printed and its status.
-    Result runCollection(const std::filesystem::path& collection, const std::filesystem::path& work, const std::string& searchPath,
-                         const std::vector<std::pair<std::string, std::string>>& env,
+    Result runCollection(const std::filesystem::path& collection, const std::filesystem::path& work,
+                         const std::string& searchPath, const std::vector<std::pair<std::string, std::string>>& env,
                          long long fileSizeLimit = -1) const;
 };
 

@@ -138,7 +138,8 @@ void runScenario(const fs::path& scenario) {
         EXPECT_FALSE(fs::exists(out)) << "a file was written";
     }
     if (::testing::Test::HasFailure()) {
-        ADD_FAILURE() << "stand-in log:\n" << readIfExists(log).value_or("<none>") << "\nstderr:\n"
+        ADD_FAILURE() << "stand-in log:\n"
+                      << readIfExists(log).value_or("<none>") << "\nstderr:\n"
                       << result.stderrBytes.substr(0, 4000);
     }
 }
@@ -180,8 +181,8 @@ TEST(E2ELarge, TwentyThousandAdapters) {
                        [](char c) { return c == '-' ? ':' : static_cast<char>(std::tolower(c)); });
         const std::string idOut = "PCI\\\\VEN_8086\\u0026DEV_" + std::to_string(i);
         query += std::string(i ? "," : "") + "{\"Name\":\"eth" + std::to_string(i) +
-                 "\",\"InterfaceDescription\":\"NIC\",\"MacAddress\":\"" + mac + "\",\"PnPDeviceID\":\"PCI\\\\VEN_8086\\u0026DEV_" +
-                 std::to_string(i) + "\"}";
+                 "\",\"InterfaceDescription\":\"NIC\",\"MacAddress\":\"" + mac +
+                 "\",\"PnPDeviceID\":\"PCI\\\\VEN_8086\\u0026DEV_" + std::to_string(i) + "\"}";
         const auto record = [&](const std::string& m) {
             return std::string(i ? ",\n" : "\n") + "        {\n            \"Name\": \"eth" + std::to_string(i) +
                    "\",\n            \"InterfaceDescription\": \"NIC\",\n            \"PnPDeviceID\": \"" + idOut +
