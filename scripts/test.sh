@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, then builds and runs every
-# test: the Linux build
-# (with the end-to-end scenarios once more under valgrind), the Windows
-# executable cross-compiled and tested under Wine, the Linux build again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for
-# FUZZ_SECONDS (default 60).
+# test: the Linux build (with the end-to-end scenarios once more under
+# valgrind), the Windows executable cross-compiled and tested under Wine, the
+# Linux build again under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# each fuzz target for FUZZ_SECONDS (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
