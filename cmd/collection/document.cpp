@@ -1,5 +1,6 @@
 #include "cmd/collection/document.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "hostinfo/hex.h"
@@ -71,14 +72,16 @@ void writeNic(Writer& w, const WinNic& nic, std::string_view macAddress) {
     w.close('}');
 }
 
-// Writes the list; with `release`, frees each record once it is written.
-void writeAdapters(Writer& w, AdapterList& list, bool release) {
+// Writes the list; handed a list it may change, frees each record once it is
+// written.
+template <typename List>
+void writeAdapters(Writer& w, List& list) {
     if (!list) return w.null();
     w.open('[');
-    for (WinNic& nic : *list) {
+    for (auto& nic : *list) {
         w.next();
         writeNic(w, nic, nic.MacAddress);
-        if (release) (void)std::exchange(nic, WinNic{});
+        if constexpr (!std::is_const_v<List>) (void)std::exchange(nic, WinNic{});
     }
     w.close(']');
 }
@@ -151,8 +154,7 @@ void appendJsonString(std::string& out, std::string_view text) {
 std::string encodeAdapterList(const AdapterList& list) {
     std::string out;
     Writer w(out);
-    AdapterList copy = list;
-    writeAdapters(w, copy, false);
+    writeAdapters(w, list);
     return out;
 }
 
@@ -183,7 +185,7 @@ std::string encodeDocument(jsonOut doc) {
     writePciAdapters(w, doc.PciOnlyInterfaces, doc.AllInterfaces);
     doc.PciOnlyInterfaces.reset();
     w.key("all_interfaces");
-    writeAdapters(w, doc.AllInterfaces, true);
+    writeAdapters(w, doc.AllInterfaces);
     w.key("hostinfo_value");
     w.open('{');
     w.key("mac_addresses");
