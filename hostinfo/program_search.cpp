@@ -42,7 +42,9 @@ std::vector<std::string> searchDirectories(std::string_view pathValue, PathStyle
 
 std::vector<std::string> pathExtensions(std::optional<std::string_view> pathext) {
     std::vector<std::string> exts;
-    for (std::string& e : split(pathext.value_or(".com;.exe;.bat;.cmd"), ';')) {
+    // An empty value counts as unset, or nothing could ever be found.
+    const std::string_view value = pathext && !pathext->empty() ? *pathext : ".com;.exe;.bat;.cmd";
+    for (std::string& e : split(value, ';')) {
         if (e.empty()) continue;
         if (e.front() != '.') e.insert(e.begin(), '.');
         exts.push_back(lowerAscii(e));

@@ -19,7 +19,7 @@ std::vector<std::string> searchDirectories(std::string_view pathValue, PathStyle
 bool isAbsolutePath(std::string_view path, PathStyle style);
 
 // The extensions of a PATHEXT value, lowercased, each with its leading dot;
-// ".com;.exe;.bat;.cmd" when the variable is unset.
+// ".com;.exe;.bat;.cmd" when the variable is unset or empty.
 std::vector<std::string> pathExtensions(std::optional<std::string_view> pathext);
 
 // The file names to try in each directory for `program` on Windows: the name

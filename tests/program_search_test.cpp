@@ -19,7 +19,7 @@ TEST(SearchDirectories, DropsEmptyAndRelativeEntries) {
 TEST(PathExtensions, DefaultsAndNormalisation) {
     EXPECT_EQ(pathExtensions(std::nullopt), (Dirs{".com", ".exe", ".bat", ".cmd"}));
     EXPECT_EQ(pathExtensions(".COM;.EXE;;BAT;.Ps1"), (Dirs{".com", ".exe", ".bat", ".ps1"}));
-    EXPECT_EQ(pathExtensions(""), Dirs{});
+    EXPECT_EQ(pathExtensions(""), (Dirs{".com", ".exe", ".bat", ".cmd"}));
 }
 
 TEST(WindowsCandidateNames, TriesEachExtension) {
