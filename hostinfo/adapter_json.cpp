@@ -1,4 +1,5 @@
 #include "hostinfo/adapter_json.h"
+#include "hostinfo/ascii.h"
 
 #include <array>
 #include <string>
@@ -67,11 +68,9 @@ bool equalFold(std::string_view key, std::string_view name) {
     std::size_t k = 0;
     for (const char n : name) {
         if (k == key.size()) return false;
-        const char lower = (n >= 'A' && n <= 'Z') ? static_cast<char>(n - 'A' + 'a') : n;
+        const char lower = lowerAscii(n);
         if (lower >= 'a' && lower <= 'z') {
-            char c = key[k];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c == lower) {
+            if (lowerAscii(key[k]) == lower) {
                 ++k;
             } else if (lower == 's' && key.substr(k, 2) == "\xC5\xBF") {
                 k += 2;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "hostinfo/ascii.h"
 #include "hostinfo/process.h"
 #include "hostinfo/program_search.h"
 #include "hostinfo/system_message.h"
@@ -40,9 +41,7 @@ std::optional<std::string> findProgram(std::string_view program) {
 
 std::string signalText(int sig) {
     std::string name = ::strsignal(sig);
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : name) c = lowerAscii(c);
     return "signal: " + name;
 }
 

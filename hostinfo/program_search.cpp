@@ -1,12 +1,11 @@
 #include "hostinfo/program_search.h"
+#include "hostinfo/ascii.h"
 
 namespace hostinfo {
 
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowerAscii(std::string_view s) {
+std::string lowerAsciiString(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = lowerAscii(c);
     return out;
@@ -47,14 +46,14 @@ std::vector<std::string> pathExtensions(std::optional<std::string_view> pathext)
     for (std::string& e : split(value, ';')) {
         if (e.empty()) continue;
         if (e.front() != '.') e.insert(e.begin(), '.');
-        exts.push_back(lowerAscii(e));
+        exts.push_back(lowerAsciiString(e));
     }
     return exts;
 }
 
 std::vector<std::string> windowsCandidateNames(std::string_view program, const std::vector<std::string>& extensions) {
     std::vector<std::string> names;
-    const std::string lowered = lowerAscii(program);
+    const std::string lowered = lowerAsciiString(program);
     for (const std::string& e : extensions) {
         if (lowered.size() > e.size() && lowered.ends_with(e)) {
             names.emplace_back(program);

@@ -1,4 +1,5 @@
 #include "hostinfo/utf8.h"
+#include "hostinfo/ascii.h"
 
 namespace hostinfo::utf8 {
 
@@ -120,7 +121,7 @@ std::string upperForAsciiSearch(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
+            out += upperAscii(static_cast<char>(c));
             ++i;
             continue;
         }

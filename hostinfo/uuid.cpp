@@ -1,4 +1,5 @@
 #include "hostinfo/uuid.h"
+#include "hostinfo/ascii.h"
 
 #include "hostinfo/hex.h"
 #include "hostinfo/utf8.h"
@@ -12,9 +13,7 @@ constexpr std::size_t kPairStarts[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 
 
 bool isUrnPrefix(std::string_view nine) {
     for (std::size_t k = 0; k < kUrnPrefix.size(); ++k) {
-        char c = nine[k];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kUrnPrefix[k]) return false;
+        if (lowerAscii(nine[k]) != kUrnPrefix[k]) return false;
     }
     return true;
 }
