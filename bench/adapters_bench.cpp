@@ -50,18 +50,14 @@ void BM_EncodeDocument(benchmark::State& state) {
     const std::string input = powerShellOutput(static_cast<int>(state.range(0)), goodMac);
     collection::jsonOut doc;
     doc.AllInterfaces = *hostinfo::decodeAdapterList(input);
-    doc.PciOnlyInterfaces.emplace();
-    for (std::size_t i = 0; i < doc.AllInterfaces->size(); ++i) {
-        doc.PciOnlyInterfaces->push_back({i, (*doc.AllInterfaces)[i].MacAddress});
-    }
     std::size_t bytes = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        collection::jsonOut copy = doc;
-        state.ResumeTiming();
-        const std::string out = collection::encodeDocument(std::move(copy));
-        bytes += out.size();
-        benchmark::DoNotOptimize(out.data());
+        // What a run does: the document goes through the buffer to a sink.
+        collection::writeDocument(doc, [&](std::string_view piece) {
+            bytes += piece.size();
+            benchmark::DoNotOptimize(piece.data());
+            return std::optional<hostinfo::Error>();
+        });
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }

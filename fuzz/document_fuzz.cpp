@@ -20,17 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     collection::jsonOut doc;
     if (auto list = hostinfo::decodeAdapterList(json)) doc.AllInterfaces = *list;
-    if (doc.AllInterfaces) {
-        doc.PciOnlyInterfaces.emplace();
-        for (std::size_t i = 0; i < doc.AllInterfaces->size(); ++i) {
-            doc.PciOnlyInterfaces->push_back({i, (*doc.AllInterfaces)[i].MacAddress});
-        }
-    }
-    const hostinfo::AdapterList all = doc.AllInterfaces;
     doc.HostinfoValue = {{std::string(text)}, std::string(text)};
     doc.Version = std::string(text);
 
-    const std::string out = collection::encodeDocument(std::move(doc));
+    const std::string out = collection::encodeDocument(doc);
     if (hostinfo::validateJson(out)) std::abort();
     for (std::size_t i = 0; i < out.size();) {
         const unsigned char c = static_cast<unsigned char>(out[i]);
@@ -40,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         i += n;
     }
     if (out.find('\r') != std::string::npos || out.ends_with('\n')) std::abort();
-    auto again = hostinfo::decodeAdapterList(collection::encodeAdapterList(all));
-    if (!again || *again != all) std::abort();
+    auto again = hostinfo::decodeAdapterList(collection::encodeAdapterList(doc.AllInterfaces));
+    if (!again || *again != doc.AllInterfaces) std::abort();
     return 0;
 }

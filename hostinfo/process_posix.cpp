@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hostinfo/ascii.h"
+#include "hostinfo/child_output.h"
 #include "hostinfo/process.h"
 #include "hostinfo/program_search.h"
 #include "hostinfo/system_message.h"
@@ -43,20 +44,6 @@ std::string signalText(int sig) {
     std::string name = ::strsignal(sig);
     for (char& c : name) c = lowerAscii(c);
     return "signal: " + name;
-}
-
-constexpr std::size_t kChunkSize = 64 * 1024;
-
-std::string joinChunks(std::vector<std::string>& chunks) {
-    std::size_t size = 0;
-    for (const std::string& c : chunks) size += c.size();
-    std::string out;
-    out.reserve(size);
-    for (std::string& c : chunks) {
-        out += c;
-        std::string().swap(c);
-    }
-    return out;
 }
 
 // Closes both ends of a pipe and the spawn attributes however the run ends.
@@ -110,27 +97,21 @@ std::expected<std::string, Error> runProgram(std::string_view program, std::span
     ::close(res.pipe[1]);
     res.pipe[1] = -1;
 
-    // The output is read in fixed-size chunks and joined once at the end:
-    // growing one buffer by doubling would leave a trail of large freed blocks
-    // behind.
-    std::vector<std::string> chunks;
+    ChildOutput chunks;
     std::optional<int> readError;
     for (;;) {
-        if (chunks.empty() || chunks.back().size() == kChunkSize) chunks.emplace_back().reserve(kChunkSize);
-        std::string& chunk = chunks.back();
-        const std::size_t used = chunk.size();
-        chunk.resize(kChunkSize);
-        const ssize_t n = ::read(res.pipe[0], chunk.data() + used, kChunkSize - used);
-        const int readErrno = errno;
-        chunk.resize(used + static_cast<std::size_t>(n > 0 ? n : 0));
-        if (n > 0) continue;
-        if (n == 0) break;
-        if (readErrno != EINTR) {
-            readError = readErrno;
+        const std::span<char> room = chunks.space();
+        const ssize_t n = ::read(res.pipe[0], room.data(), room.size());
+        if (n > 0) {
+            chunks.commit(static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            readError = errno;
             break;
         }
     }
-    std::string output = joinChunks(chunks);
+    std::string output = chunks.take();
     ::close(res.pipe[0]);
     res.pipe[0] = -1;
 

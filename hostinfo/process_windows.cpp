@@ -1,15 +1,22 @@
 #include <windows.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "hostinfo/child_output.h"
 #include "hostinfo/command_line.h"
+#include "hostinfo/console_code_pages.h"
 #include "hostinfo/process.h"
 #include "hostinfo/program_search.h"
 #include "hostinfo/system_message.h"
 #include "hostinfo/wide.h"
+#include "hostinfo/windows_child.h"
 
 namespace hostinfo {
+
+static_assert(kCreateSuspended == CREATE_SUSPENDED && kExtendedStartupInfoPresent == EXTENDED_STARTUPINFO_PRESENT &&
+              kCreateNoWindow == CREATE_NO_WINDOW && kErrorBrokenPipe == ERROR_BROKEN_PIPE);
 
 namespace {
 
@@ -48,8 +55,8 @@ struct Handle {
     HANDLE h = INVALID_HANDLE_VALUE;
     Handle() = default;
     explicit Handle(HANDLE handle) : h(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
+    Handle(Handle&& other) noexcept : h(std::exchange(other.h, INVALID_HANDLE_VALUE)) {}
+    Handle& operator=(Handle&&) = delete;
     ~Handle() { reset(); }
     void reset() {
         if (h != INVALID_HANDLE_VALUE && h != nullptr) CloseHandle(h);
@@ -65,6 +72,28 @@ struct AttributeList {
         if (list != nullptr) DeleteProcThreadAttributeList(list);
     }
 };
+
+// Puts the console's code pages back when a query has ended, however it
+// ended.
+struct CodePagesRestored {
+    CodePagesRestored() = default;
+    CodePagesRestored(const CodePagesRestored&) = delete;
+    CodePagesRestored& operator=(const CodePagesRestored&) = delete;
+    ~CodePagesRestored() { restoreConsoleCodePages(); }
+};
+
+// A job object that ends every process in it when its last handle closes: the
+// query, and whatever it started, cannot outlive the command, even when the
+// command is killed. Empty when Windows refuses one (before Windows 8 a
+// process already in a job cannot join another); the query then runs without.
+Handle killOnCloseJob() {
+    Handle job(CreateJobObjectW(nullptr, nullptr));
+    if (!job.valid()) return Handle();
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof limits)) return Handle();
+    return job;
+}
 
 Handle openNul(DWORD access) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
@@ -117,35 +146,53 @@ std::expected<std::string, Error> runProgram(std::string_view program, std::span
     startup.StartupInfo.hStdError = errors.h;
     startup.lpAttributeList = list;
 
+    const bool haveConsole = saveConsoleCodePages();
+    const CodePagesRestored restored;
+    Handle job = killOnCloseJob();
+
     std::wstring commandLine = toWide(windowsCommandLine(program, args));
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(path->c_str(), commandLine.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
+    if (!CreateProcessW(path->c_str(), commandLine.data(), nullptr, nullptr, TRUE, childCreationFlags(haveConsole),
                         nullptr, nullptr, &startup.StartupInfo, &info)) {
         return startFailure(GetLastError());
     }
     Handle process(info.hProcess);
     Handle thread(info.hThread);
+    if (job.valid() && !AssignProcessToJobObject(job.h, process.h)) job.reset();
+    if (ResumeThread(thread.h) == static_cast<DWORD>(-1)) {
+        const DWORD err = GetLastError();
+        TerminateProcess(process.h, 1);
+        WaitForSingleObject(process.h, INFINITE);
+        return startFailure(err);
+    }
     // Our copy of the write end must go, or the pipe never reports its end.
     writeEnd.reset();
     input.reset();
     errors.reset();
 
-    std::string output;
+    ChildOutput chunks;
     std::optional<DWORD> readError;
-    char buffer[65536];
-    for (;;) {
+    for (bool reading = true; reading;) {
+        const std::span<char> room = chunks.space();
         DWORD n = 0;
-        if (!ReadFile(readEnd.h, buffer, sizeof buffer, &n, nullptr)) {
-            const DWORD err = GetLastError();
-            if (err != ERROR_BROKEN_PIPE) readError = err;
-            break;
+        const bool ok = ReadFile(readEnd.h, room.data(), static_cast<DWORD>(room.size()), &n, nullptr) != FALSE;
+        const DWORD err = ok ? ERROR_SUCCESS : GetLastError();
+        switch (classifyPipeRead(ok, n, err)) {
+            case PipeRead::Data: chunks.commit(n); break;
+            case PipeRead::NoBytes: break;
+            case PipeRead::End: reading = false; break;
+            case PipeRead::Failed:
+                readError = err;
+                reading = false;
+                break;
         }
-        if (n == 0) break;
-        output.append(buffer, n);
     }
     readEnd.reset();
+    std::string output = chunks.take();
 
-    WaitForSingleObject(process.h, INFINITE);
+    if (WaitForSingleObject(process.h, INFINITE) != WAIT_OBJECT_0) {
+        return std::unexpected(Error{"wait: " + systemMessage(static_cast<int>(GetLastError()))});
+    }
     DWORD code = 0;
     if (!GetExitCodeProcess(process.h, &code)) {
         return std::unexpected(Error{"wait: " + systemMessage(static_cast<int>(GetLastError()))});

@@ -32,8 +32,26 @@ bool isAbsolutePath(std::string_view path, PathStyle style) {
 }
 
 std::vector<std::string> searchDirectories(std::string_view pathValue, PathStyle style) {
+    std::vector<std::string> entries;
+    if (style == PathStyle::Posix) {
+        entries = split(pathValue, ':');
+    } else {
+        // As cmd.exe reads it: a semicolon inside double quotes is part of the
+        // name, and the quotes themselves are not.
+        entries.emplace_back();
+        bool quoted = false;
+        for (const char c : pathValue) {
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (c == ';' && !quoted) {
+                entries.emplace_back();
+            } else {
+                entries.back() += c;
+            }
+        }
+    }
     std::vector<std::string> dirs;
-    for (std::string& entry : split(pathValue, style == PathStyle::Posix ? ':' : ';')) {
+    for (std::string& entry : entries) {
         if (isAbsolutePath(entry, style)) dirs.push_back(std::move(entry));
     }
     return dirs;

@@ -13,7 +13,9 @@ namespace hostinfo {
 enum class PathStyle { Posix, Windows };
 
 // The directories of a PATH value, in order. Empty and relative entries are
-// dropped, so the current directory is never searched.
+// dropped, so the current directory is never searched. On Windows an entry
+// may be written in double quotes ("C:\Program Files\Tools"), and a
+// semicolon inside them belongs to the name.
 std::vector<std::string> searchDirectories(std::string_view pathValue, PathStyle style);
 
 bool isAbsolutePath(std::string_view path, PathStyle style);

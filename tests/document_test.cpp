@@ -7,7 +7,6 @@ namespace {
 
 TEST(EncodeDocument, IndentedDocument) {
     jsonOut doc;
-    doc.PciOnlyInterfaces = std::vector<PciAdapter>{{0, "02:1a:2b:3c:4d:5e"}};
     doc.AllInterfaces = std::vector<hostinfo::WinNic>{
         {"Ethernet", "Intel <R> & co", "PCI\\VEN_8086&DEV_15BC", "02-1A-2B-3C-4D-5E"}, {}};
     doc.HostinfoValue = {{"02:1a:2b:3c:4d:5e", "02:00:00:00:00:01"}, "1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d"};
@@ -64,7 +63,103 @@ TEST(EncodeDocument, NullAndEmptyContainers) {
               "}");
 }
 
-TEST(AppendJsonString, EscapesByteByByte) {
+// The PCI list is written from the full list: only identifiers that start
+// with "PCI" in capitals, in list order, with canonical MAC texts and an empty
+// one where the text cannot be read.
+TEST(EncodeDocument, PciListFromAllInterfaces) {
+    jsonOut doc;
+    doc.AllInterfaces = std::vector<hostinfo::WinNic>{
+        {"a", "", "pci\\x", "02-00-00-00-00-01"},
+        {"b", "", "PCI", "zz"},
+        {"c", "", "PC", "02-00-00-00-00-03"},
+        {"d", "", "PCIe", "0200.0000.0004"},
+    };
+    const std::string out = encodeDocument(doc);
+    const std::string pci = out.substr(0, out.find("\"all_interfaces\""));
+    EXPECT_EQ(pci,
+              "{\n"
+              "    \"pci_only_interfaces\": [\n"
+              "        {\n"
+              "            \"Name\": \"b\",\n"
+              "            \"InterfaceDescription\": \"\",\n"
+              "            \"PnPDeviceID\": \"PCI\",\n"
+              "            \"MacAddress\": \"\"\n"
+              "        },\n"
+              "        {\n"
+              "            \"Name\": \"d\",\n"
+              "            \"InterfaceDescription\": \"\",\n"
+              "            \"PnPDeviceID\": \"PCIe\",\n"
+              "            \"MacAddress\": \"02:00:00:00:00:04\"\n"
+              "        }\n"
+              "    ],\n    ");
+    EXPECT_NE(out.find("\"MacAddress\": \"zz\""), std::string::npos) << "all_interfaces keeps the reported text";
+}
+
+jsonOut sampleDocument() {
+    jsonOut doc;
+    doc.AllInterfaces.emplace();
+    for (int i = 0; i < 5; ++i) {
+        doc.AllInterfaces->push_back({"eth" + std::to_string(i), "NIC <" + std::to_string(i) + ">", "PCI\\VEN&DEV",
+                                      "02-00-00-00-00-0" + std::to_string(i)});
+    }
+    doc.HostinfoValue = {{"02:00:00:00:00:00"}, "1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d"};
+    doc.Version = "vv";
+    return doc;
+}
+
+// Whatever the buffer size, the sink gets the same bytes: full buffers, then
+// the rest, and never an empty piece, also when the document ends exactly on
+// a buffer boundary.
+TEST(WriteDocument, BufferSizes) {
+    const jsonOut doc = sampleDocument();
+    const std::string whole = encodeDocument(doc);
+    ASSERT_EQ(whole.size() % 2, 0u) << "the halves below need an even size";
+    const std::size_t sizes[] = {1, 7, 64, whole.size() / 2, whole.size() - 1, whole.size(), whole.size() + 1};
+    for (const std::size_t size : sizes) {
+        SCOPED_TRACE("buffer of " + std::to_string(size));
+        std::vector<std::string> pieces;
+        const auto err = writeDocument(
+            doc,
+            [&](std::string_view piece) {
+                pieces.emplace_back(piece);
+                return std::optional<hostinfo::Error>();
+            },
+            size);
+        EXPECT_FALSE(err.has_value());
+        std::string joined;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            joined += pieces[i];
+            EXPECT_FALSE(pieces[i].empty());
+            if (i + 1 < pieces.size()) {
+                EXPECT_EQ(pieces[i].size(), size);
+            }
+        }
+        EXPECT_EQ(joined, whole);
+        EXPECT_EQ(pieces.size(), (whole.size() + size - 1) / size);
+    }
+}
+
+// The sink's first error ends the writing: it is returned, and nothing more
+// is handed over.
+TEST(WriteDocument, StopsAtTheSinksFirstError) {
+    const jsonOut doc = sampleDocument();
+    int calls = 0;
+    std::string written;
+    const auto err = writeDocument(
+        doc,
+        [&](std::string_view piece) -> std::optional<hostinfo::Error> {
+            if (++calls == 2) return hostinfo::Error{"write collection.txt: no space left on device"};
+            written += piece;
+            return std::nullopt;
+        },
+        100);
+    ASSERT_TRUE(err.has_value());
+    EXPECT_EQ(err->text, "write collection.txt: no space left on device");
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(written, encodeDocument(doc).substr(0, 100));
+}
+
+TEST(JsonString, EscapesByteByByte) {
     struct Case {
         const char* name;
         std::string input;
@@ -88,9 +183,7 @@ TEST(AppendJsonString, EscapesByteByByte) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string out;
-        appendJsonString(out, c.input);
-        EXPECT_EQ(out, "\"" + c.want + "\"");
+        EXPECT_EQ(jsonString(c.input), "\"" + c.want + "\"");
     }
 }
 

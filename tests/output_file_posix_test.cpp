@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include "cmd/collection/output_file.h"
-#include "output_file_close.h"
 #include "temp_dir.h"
 
 namespace collection {
@@ -17,7 +16,7 @@ TEST(OutputFile, CreatedWithModeAllowedByUmask) {
     auto file = createOutputFile(path.string());
     ::umask(mask);
     ASSERT_TRUE(file.has_value());
-    testutil::closeOutputFile(*file);
+    EXPECT_FALSE(closeOutputFile(*file, "collection.txt").has_value());
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
@@ -30,6 +29,7 @@ TEST(OutputFile, WriteFailureNamesTheFile) {
     auto err = writeAll(*file, "collection.txt", "bytes");
     ASSERT_TRUE(err.has_value());
     EXPECT_EQ(err->text, "write collection.txt: no space left on device");
+    EXPECT_FALSE(closeOutputFile(*file, "collection.txt").has_value());
 }
 
 }  // namespace

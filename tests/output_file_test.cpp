@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "cmd/collection/output_file.h"
-#include "output_file_close.h"
 #include "temp_dir.h"
 
 namespace collection {
@@ -16,7 +15,7 @@ TEST(OutputFile, ReplacesALongerFileCompletely) {
     auto file = createOutputFile(path.string());
     ASSERT_TRUE(file.has_value()) << file.error().text;
     EXPECT_FALSE(writeAll(*file, "collection.txt", "new").has_value());
-    testutil::closeOutputFile(*file);
+    EXPECT_FALSE(closeOutputFile(*file, "collection.txt").has_value());
     EXPECT_EQ(testutil::readFile(path), "new");
 }
 

@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include "cmd/collection/output_file.h"
-#include "output_file_close.h"
 #include "temp_dir.h"
 
 namespace collection {
@@ -19,7 +18,7 @@ TEST(OutputFile, ReplacesAHiddenFile) {
     auto file = createOutputFile(path.string());
     ASSERT_TRUE(file.has_value()) << file.error().text;
     EXPECT_FALSE(writeAll(*file, "collection.txt", "new").has_value());
-    testutil::closeOutputFile(*file);
+    EXPECT_FALSE(closeOutputFile(*file, "collection.txt").has_value());
     EXPECT_EQ(testutil::readFile(path), "new");
     SetFileAttributesW(path.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
@@ -34,7 +33,7 @@ TEST(OutputFile, SharedForReadingAndWriting) {
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(other, INVALID_HANDLE_VALUE);
     CloseHandle(other);
-    testutil::closeOutputFile(*file);
+    EXPECT_FALSE(closeOutputFile(*file, "collection.txt").has_value());
 }
 
 TEST(OutputFile, HandleIsNotInheritable) {
@@ -44,7 +43,7 @@ TEST(OutputFile, HandleIsNotInheritable) {
     DWORD flags = 0;
     ASSERT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(file->handle), &flags));
     EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
-    testutil::closeOutputFile(*file);
+    EXPECT_FALSE(closeOutputFile(*file, "collection.txt").has_value());
 }
 
 }  // namespace

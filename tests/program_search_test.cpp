@@ -2,6 +2,7 @@
 
 #include "hostinfo/process.h"
 #include "hostinfo/program_search.h"
+#include "hostinfo/windows_child.h"
 
 namespace hostinfo {
 namespace {
@@ -14,6 +15,45 @@ TEST(SearchDirectories, DropsEmptyAndRelativeEntries) {
     EXPECT_EQ(
         searchDirectories(R"(C:\Windows\System32;;.;tools;\\srv\share\bin;D:/x;E:rel;\rooted)", PathStyle::Windows),
         (Dirs{R"(C:\Windows\System32)", R"(\\srv\share\bin)", "D:/x"}));
+}
+
+// Installers write entries in double quotes, and cmd.exe honours them.
+TEST(SearchDirectories, QuotedWindowsEntries) {
+    struct Case {
+        const char* name;
+        const char* path;
+        Dirs want;
+    };
+    const Case cases[] = {
+        {"quotes removed", R"("C:\Program Files\Tools";C:\Windows)", {R"(C:\Program Files\Tools)", R"(C:\Windows)"}},
+        {"semicolon inside quotes is part of the name", R"("C:\a;b";D:\c)", {R"(C:\a;b)", R"(D:\c)"}},
+        {"quotes in the middle of an entry", R"(C:\"Program Files"\x)", {R"(C:\Program Files\x)"}},
+        {"quoted relative entries still skipped", R"(".";"tools";"";"C:\ok")", {R"(C:\ok)"}},
+        {"an unclosed quote runs to the end", R"(C:\x;"C:\y;z)", {R"(C:\x)", R"(C:\y;z)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(searchDirectories(c.path, PathStyle::Windows), c.want);
+    }
+    // POSIX has no quoting: a quoted entry is relative, so skipped.
+    EXPECT_EQ(searchDirectories(R"("/usr/bin":/bin)", PathStyle::Posix), Dirs{"/bin"});
+}
+
+// The Windows runner's choices that Wine cannot show.
+TEST(ChildCreationFlags, HiddenConsoleOnlyWithoutOneOfOurOwn) {
+    // With a console the query shares it (the output-encoding line changes
+    // the console's code page, which the runner puts back).
+    EXPECT_EQ(childCreationFlags(true), kExtendedStartupInfoPresent | kCreateSuspended);
+    // Without one, Windows would open a visible console window per query.
+    EXPECT_EQ(childCreationFlags(false), kExtendedStartupInfoPresent | kCreateSuspended | kCreateNoWindow);
+}
+
+TEST(ClassifyPipeRead, OnlyABrokenPipeEndsTheOutput) {
+    EXPECT_EQ(classifyPipeRead(true, 512, 0), PipeRead::Data);
+    // A child's zero-byte write: the output goes on.
+    EXPECT_EQ(classifyPipeRead(true, 0, 0), PipeRead::NoBytes);
+    EXPECT_EQ(classifyPipeRead(false, 0, kErrorBrokenPipe), PipeRead::End);
+    EXPECT_EQ(classifyPipeRead(false, 0, 6 /* ERROR_INVALID_HANDLE */), PipeRead::Failed);
 }
 
 TEST(PathExtensions, DefaultsAndNormalisation) {

@@ -1,9 +1,10 @@
 #include "cmd/collection/document.h"
 
-#include <type_traits>
-#include <utility>
+#include <algorithm>
+#include <cstring>
+#include <memory>
 
-#include "hostinfo/hex.h"
+#include "hostinfo/mac.h"
 #include "hostinfo/utf8.h"
 
 namespace collection {
@@ -11,16 +12,112 @@ namespace collection {
 namespace {
 
 using hostinfo::AdapterList;
+using hostinfo::Error;
 using hostinfo::WinNic;
+
+// A fixed-size buffer in front of the sink: the document is never held whole.
+// After the sink's first error everything else is dropped.
+class Buffer {
+public:
+    Buffer(const DocumentSink& sink, std::size_t size)
+        : sink_(sink), size_(std::max<std::size_t>(size, 1)), data_(new char[size_]) {}
+
+    void put(char c) {
+        if (used_ == size_) flush();
+        data_[used_++] = c;
+    }
+
+    void put(std::string_view s) {
+        while (!s.empty()) {
+            if (used_ == size_) flush();
+            const std::size_t n = std::min(size_ - used_, s.size());
+            std::memcpy(data_.get() + used_, s.data(), n);
+            used_ += n;
+            s.remove_prefix(n);
+        }
+    }
+
+    bool failed() const { return error_.has_value(); }
+
+    std::optional<Error> finish() {
+        flush();
+        return std::move(error_);
+    }
+
+private:
+    void flush() {
+        if (used_ != 0 && !error_) error_ = sink_(std::string_view(data_.get(), used_));
+        used_ = 0;
+    }
+
+    const DocumentSink& sink_;
+    const std::size_t size_;
+    std::unique_ptr<char[]> data_;
+    std::size_t used_ = 0;
+    std::optional<Error> error_;
+};
+
+// Bytes that go into a JSON string unchanged: printable ASCII but for the
+// quote, the backslash and the three HTML characters.
+constexpr bool isPlain(unsigned char c) {
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+}
+
+void putJsonString(Buffer& out, std::string_view text) {
+    constexpr char kHex[] = "0123456789abcdef";
+    out.put('"');
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        while (i < text.size() && isPlain(static_cast<unsigned char>(text[i]))) ++i;
+        out.put(text.substr(start, i - start));
+        if (i == text.size()) break;
+
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const std::size_t n = hostinfo::utf8::sequenceLength(text, i);
+            if (n == 0) {
+                out.put("\\ufffd");
+                ++i;
+                continue;
+            }
+            const char32_t cp = hostinfo::utf8::decode(text, i, n);
+            if (cp == 0x2028) {
+                out.put("\\u2028");
+            } else if (cp == 0x2029) {
+                out.put("\\u2029");
+            } else {
+                out.put(text.substr(i, n));
+            }
+            i += n;
+            continue;
+        }
+        switch (c) {
+            case '"': out.put("\\\""); break;
+            case '\\': out.put("\\\\"); break;
+            case '\n': out.put("\\n"); break;
+            case '\r': out.put("\\r"); break;
+            case '\t': out.put("\\t"); break;
+            case '<': out.put("\\u003c"); break;
+            case '>': out.put("\\u003e"); break;
+            case '&': out.put("\\u0026"); break;
+            default:
+                out.put("\\u00");
+                out.put(kHex[c >> 4]);
+                out.put(kHex[c & 0x0F]);
+        }
+        ++i;
+    }
+    out.put('"');
+}
 
 // Writes indented JSON: a container's members each on a line of their own,
 // four blanks per open level.
 class Writer {
 public:
-    explicit Writer(std::string& out) : out_(out) {}
+    explicit Writer(Buffer& out) : out_(out) {}
 
     void open(char bracket) {
-        out_ += bracket;
+        out_.put(bracket);
         ++level_;
         first_ = true;
     }
@@ -28,33 +125,34 @@ public:
     void close(char bracket) {
         --level_;
         if (!first_) newline();
-        out_ += bracket;
+        out_.put(bracket);
         first_ = false;
     }
 
     // Starts the next member of the enclosing container.
     void next() {
-        if (!first_) out_ += ',';
+        if (!first_) out_.put(',');
         newline();
         first_ = false;
     }
 
     void key(std::string_view k) {
         next();
-        appendJsonString(out_, k);
-        out_ += ": ";
+        putJsonString(out_, k);
+        out_.put(": ");
     }
 
-    void string(std::string_view s) { appendJsonString(out_, s); }
-    void null() { out_ += "null"; }
+    void string(std::string_view s) { putJsonString(out_, s); }
+    void null() { out_.put("null"); }
+    bool failed() const { return out_.failed(); }
 
 private:
     void newline() {
-        out_ += '\n';
-        out_.append(static_cast<std::size_t>(level_) * 4, ' ');
+        out_.put('\n');
+        for (int i = 0; i < level_; ++i) out_.put("    ");
     }
 
-    std::string& out_;
+    Buffer& out_;
     int level_ = 0;
     bool first_ = true;
 };
@@ -72,118 +170,58 @@ void writeNic(Writer& w, const WinNic& nic, std::string_view macAddress) {
     w.close('}');
 }
 
-// Writes the list; handed a list it may change, frees each record once it is
-// written.
-template <typename List>
-void writeAdapters(Writer& w, List& list) {
+void writeAdapters(Writer& w, const AdapterList& list) {
     if (!list) return w.null();
     w.open('[');
-    for (auto& nic : *list) {
+    for (const WinNic& nic : *list) {
+        if (w.failed()) return;
         w.next();
         writeNic(w, nic, nic.MacAddress);
-        if constexpr (!std::is_const_v<List>) (void)std::exchange(nic, WinNic{});
     }
     w.close(']');
 }
 
-void writePciAdapters(Writer& w, const PciAdapterList& pci, const AdapterList& all) {
-    if (!pci) return w.null();
-    w.open('[');
-    for (const PciAdapter& p : *pci) {
-        w.next();
-        writeNic(w, (*all)[p.index], p.MacAddress);
-    }
-    w.close(']');
-}
-
-}  // namespace
-
-namespace {
-
-// Bytes that go into a JSON string unchanged: printable ASCII but for the
-// quote, the backslash and the three HTML characters.
-constexpr bool isPlain(unsigned char c) {
-    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
-}
-
-}  // namespace
-
-void appendJsonString(std::string& out, std::string_view text) {
-    out += '"';
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t start = i;
-        while (i < text.size() && isPlain(static_cast<unsigned char>(text[i]))) ++i;
-        out.append(text.substr(start, i - start));
-        if (i == text.size()) break;
-
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            const std::size_t n = hostinfo::utf8::sequenceLength(text, i);
-            if (n == 0) {
-                out += "\\ufffd";
-                ++i;
-                continue;
-            }
-            const char32_t cp = hostinfo::utf8::decode(text, i, n);
-            if (cp == 0x2028) {
-                out += "\\u2028";
-            } else if (cp == 0x2029) {
-                out += "\\u2029";
-            } else {
-                out.append(text.substr(i, n));
-            }
-            i += n;
-            continue;
+// The PCI adapters of `all`, each with its MAC text in canonical form; null
+// when there is none.
+void writePciAdapters(Writer& w, const AdapterList& all) {
+    bool any = false;
+    if (all) {
+        for (const WinNic& nic : *all) {
+            if (w.failed()) return;
+            if (!isPciAdapter(nic)) continue;
+            if (!any) w.open('[');
+            any = true;
+            w.next();
+            const auto octets = hostinfo::parseMac(nic.MacAddress);
+            writeNic(w, nic, octets ? hostinfo::canonicalMac(*octets) : std::string());
         }
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '<': out += "\\u003c"; break;
-            case '>': out += "\\u003e"; break;
-            case '&': out += "\\u0026"; break;
-            default: out += "\\u00"; hostinfo::appendHexByte(out, c);
-        }
-        ++i;
     }
-    out += '"';
+    if (any) {
+        w.close(']');
+    } else {
+        w.null();
+    }
 }
 
-std::string encodeAdapterList(const AdapterList& list) {
+// Everything handed to the sink, gathered in one string.
+template <typename Write>
+std::string inMemory(Write write) {
     std::string out;
-    Writer w(out);
-    writeAdapters(w, list);
+    const DocumentSink sink = [&](std::string_view bytes) {
+        out.append(bytes);
+        return std::optional<Error>();
+    };
+    Buffer buffer(sink, kDocumentBufferSize);
+    write(buffer);
+    buffer.finish();
     return out;
 }
 
-namespace {
-
-// Room for a record at its usual size: its texts, with room for escapes,
-// plus the keys and indentation. Reserved but unwritten room costs address
-// space only.
-std::size_t estimatedSize(const WinNic& nic) {
-    return 192 + nic.Name.size() + nic.Description.size() + nic.PnPDeviceID.size() * 2 + nic.MacAddress.size();
-}
-
-}  // namespace
-
-std::string encodeDocument(jsonOut doc) {
-    std::size_t size = 256 + doc.HostinfoValue.MacAddress.size() * 36;
-    if (doc.AllInterfaces) {
-        for (const WinNic& nic : *doc.AllInterfaces) size += estimatedSize(nic);
-    }
-    if (doc.PciOnlyInterfaces) {
-        for (const PciAdapter& p : *doc.PciOnlyInterfaces) size += estimatedSize((*doc.AllInterfaces)[p.index]);
-    }
-    std::string out;
-    out.reserve(size + size / 4);
-    Writer w(out);
+void putDocument(Buffer& buffer, const jsonOut& doc) {
+    Writer w(buffer);
     w.open('{');
     w.key("pci_only_interfaces");
-    writePciAdapters(w, doc.PciOnlyInterfaces, doc.AllInterfaces);
-    doc.PciOnlyInterfaces.reset();
+    writePciAdapters(w, doc.AllInterfaces);
     w.key("all_interfaces");
     writeAdapters(w, doc.AllInterfaces);
     w.key("hostinfo_value");
@@ -201,7 +239,31 @@ std::string encodeDocument(jsonOut doc) {
     w.key("version");
     w.string(doc.Version);
     w.close('}');
-    return out;
+}
+
+}  // namespace
+
+bool isPciAdapter(const WinNic& nic) { return nic.PnPDeviceID.starts_with("PCI"); }
+
+std::optional<Error> writeDocument(const jsonOut& doc, const DocumentSink& sink, std::size_t bufferSize) {
+    Buffer buffer(sink, bufferSize);
+    putDocument(buffer, doc);
+    return buffer.finish();
+}
+
+std::string encodeDocument(const jsonOut& doc) {
+    return inMemory([&](Buffer& buffer) { putDocument(buffer, doc); });
+}
+
+std::string encodeAdapterList(const AdapterList& list) {
+    return inMemory([&](Buffer& buffer) {
+        Writer w(buffer);
+        writeAdapters(w, list);
+    });
+}
+
+std::string jsonString(std::string_view text) {
+    return inMemory([&](Buffer& buffer) { putJsonString(buffer, text); });
 }
 
 }  // namespace collection

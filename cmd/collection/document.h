@@ -2,35 +2,48 @@
 
 // The output document: what it holds and its exact bytes.
 
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "hostinfo/error.h"
 #include "hostinfo/hostinfo.h"
 
 namespace collection {
 
-// A PCI adapter as the document writes it: a copy of AllInterfaces[index]
-// whose MAC text is `MacAddress`. It is kept as a position rather than a copy
-// so that a run never holds every PCI adapter twice.
-struct PciAdapter {
-    std::size_t index;
-    std::string MacAddress;
-};
-using PciAdapterList = std::optional<std::vector<PciAdapter>>;
-
+// The document's content. "pci_only_interfaces" is not held apart: it is
+// written from AllInterfaces as the document is written (see isPciAdapter).
 struct jsonOut {
-    PciAdapterList PciOnlyInterfaces;     // "pci_only_interfaces"
     hostinfo::AdapterList AllInterfaces;  // "all_interfaces"
     hostinfo::HostInfo HostinfoValue;     // "hostinfo_value"
     std::string Version;                  // "version"
 };
 
-// The document as indented JSON: four blanks per level, ": " after a key,
-// "[]" for an empty list and null for an absent one, LF line ends and no line
-// break after the final brace. Every field is written, empty or not. The
-// records are released as soon as they are written, so that the document and
-// the adapter lists are never both held whole.
-std::string encodeDocument(jsonOut doc);
+// Whether an adapter belongs under "pci_only_interfaces": its device
+// identifier starts with "PCI" (case-sensitive). There it is written with its
+// MAC text in canonical form, or empty where that text cannot be read; the
+// list is null when no adapter belongs to it.
+bool isPciAdapter(const hostinfo::WinNic& nic);
+
+// Receives the document's bytes in order, one piece at a time, never an empty
+// one. An error stops the writing.
+using DocumentSink = std::function<std::optional<hostinfo::Error>(std::string_view bytes)>;
+
+constexpr std::size_t kDocumentBufferSize = 64 * 1024;
+
+// Writes the document as indented JSON: four blanks per level, ": " after a
+// key, "[]" for an empty list and null for an absent one, LF line ends and no
+// line break after the final brace. Every field is written, empty or not. The
+// bytes go through a buffer of `bufferSize` bytes: the sink receives full
+// buffers, then what is left. Returns the sink's first error; nothing is handed
+// to it after that.
+std::optional<hostinfo::Error> writeDocument(const jsonOut& doc, const DocumentSink& sink,
+                                             std::size_t bufferSize = kDocumentBufferSize);
+
+// The whole document in memory, written the same way.
+std::string encodeDocument(const jsonOut& doc);
 
 // An adapter list alone, indented the same way: null, [] or one record per
 // element.
@@ -39,6 +52,6 @@ std::string encodeAdapterList(const hostinfo::AdapterList& list);
 // `text` as a JSON string, escaped byte by byte: '"', '\\', \n, \r, \t, other
 // control bytes as \u00xx, '<', '>', '&', U+2028 and U+2029 as \u escapes,
 // and each byte that is not valid UTF-8 as \ufffd.
-void appendJsonString(std::string& out, std::string_view text);
+std::string jsonString(std::string_view text);
 
 }  // namespace collection

@@ -11,8 +11,7 @@
 
 namespace collection {
 
-// An open file. It is never closed by the program: the process exit releases
-// it.
+// An open file, to be closed with closeOutputFile.
 struct OutputFile {
     std::intptr_t handle;
 };
@@ -26,5 +25,10 @@ std::expected<OutputFile, hostinfo::Error> createOutputFile(std::string_view nam
 // Writes every byte, repeating short writes. Failure: "write <name>: <system
 // message>".
 std::optional<hostinfo::Error> writeAll(OutputFile file, std::string_view name, std::string_view bytes);
+
+// Closes the file. A failure here means the bytes may not have reached the
+// disk (a deferred write error on a network share, say), so it reads as a
+// write failure: "write <name>: <system message>".
+std::optional<hostinfo::Error> closeOutputFile(OutputFile file, std::string_view name);
 
 }  // namespace collection

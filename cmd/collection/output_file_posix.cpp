@@ -32,4 +32,13 @@ std::optional<hostinfo::Error> writeAll(OutputFile file, std::string_view name, 
     return std::nullopt;
 }
 
+std::optional<hostinfo::Error> closeOutputFile(OutputFile file, std::string_view name) {
+    // close is not retried on EINTR: on Linux the descriptor is gone whatever
+    // it returns. EINTR still means the data's fate is unknown.
+    if (::close(static_cast<int>(file.handle)) != 0) {
+        return hostinfo::Error{"write " + std::string(name) + ": " + hostinfo::systemMessage(errno)};
+    }
+    return std::nullopt;
+}
+
 }  // namespace collection

@@ -52,4 +52,9 @@ std::optional<hostinfo::Error> writeAll(OutputFile file, std::string_view name, 
     return std::nullopt;
 }
 
+std::optional<hostinfo::Error> closeOutputFile(OutputFile file, std::string_view name) {
+    if (!CloseHandle(reinterpret_cast<HANDLE>(file.handle))) return failure("write", name, GetLastError());
+    return std::nullopt;
+}
+
 }  // namespace collection

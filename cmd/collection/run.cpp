@@ -15,20 +15,16 @@ namespace {
 
 constexpr std::string_view kOutputName = "collection.txt";
 
-// The adapters whose device identifier starts with "PCI", with canonical MAC
-// texts (empty where the text could not be read); absent when there are none.
-PciAdapterList pciOnly(const hostinfo::AdapterList& all) {
-    PciAdapterList pciOnlyWinNic;
-    if (!all) return pciOnlyWinNic;
-    for (std::size_t i = 0; i < all->size(); ++i) {
-        const hostinfo::WinNic& nic = (*all)[i];
-        if (!nic.PnPDeviceID.starts_with("PCI")) continue;
-        auto octets = hostinfo::parseMac(nic.MacAddress);
-        if (!octets) printMessage("failed to parse macaddress: " + octets.error().text);
-        if (!pciOnlyWinNic) pciOnlyWinNic.emplace();
-        pciOnlyWinNic->push_back({i, octets ? hostinfo::canonicalMac(*octets) : std::string()});
+// Reports each PCI adapter whose MAC text cannot be read. The document lists
+// such an adapter with an empty MAC text.
+void reportPciMacFailures(const hostinfo::AdapterList& all) {
+    if (!all) return;
+    for (const hostinfo::WinNic& nic : *all) {
+        if (!isPciAdapter(nic)) continue;
+        if (auto octets = hostinfo::parseMac(nic.MacAddress); !octets) {
+            printMessage("failed to parse macaddress: " + octets.error().text);
+        }
     }
-    return pciOnlyWinNic;
 }
 
 }  // namespace
@@ -41,7 +37,7 @@ int collectionRun() {
         return 1;
     }
     doc.AllInterfaces = std::move(*all);
-    doc.PciOnlyInterfaces = pciOnly(doc.AllInterfaces);
+    reportPciMacFailures(doc.AllInterfaces);
 
     if (auto err = hostinfo::UpdateHardwareInfo()) {
         printMessage("[warning] faild to update hardware informaiton: " + err->text);
@@ -54,17 +50,22 @@ int collectionRun() {
     doc.HostinfoValue = std::move(*host);
     doc.Version = commitHash;
 
-    // Encoding these records cannot fail, so there is no "failed to parse
-    // values" path. The file is opened only now, so that a run that fails
-    // earlier leaves an existing one untouched.
-    const std::string bytes = encodeDocument(std::move(doc));
+    // Everything the document holds is known now, and writing it cannot fail
+    // but for the file, so there is no "failed to parse values" path. The file
+    // is opened only now, so that a run that fails earlier leaves an existing
+    // one untouched; the document goes straight into it through a small
+    // buffer.
     auto file = createOutputFile(kOutputName);
     if (!file) {
         printMessage("failed to create output text: " + file.error().text);
         return 1;
     }
-    if (auto err = writeAll(*file, kOutputName, bytes)) {
-        printMessage("failed to write output: " + err->text);
+    auto err = writeDocument(doc, [&](std::string_view bytes) { return writeAll(*file, kOutputName, bytes); });
+    // Closed and checked even after a failed write: a deferred write error
+    // surfaces only here, and the first error is the one reported.
+    auto closeErr = closeOutputFile(*file, kOutputName);
+    if (err || closeErr) {
+        printMessage("failed to write output: " + (err ? err->text : closeErr->text));
         return 1;
     }
     return 0;

@@ -164,43 +164,88 @@ INSTANTIATE_TEST_SUITE_P(E2E, Scenario, ::testing::ValuesIn(scenarioNames()),
                              return name;
                          });
 
-// A host with 20,000 adapters: every one is listed, PCI-filtered and counted
-// in the MAC list.
-TEST(E2ELarge, TwentyThousandAdapters) {
-    testutil::TempDir scenario;
-    const int count = 20000;
+// A generated host: `count` PCI adapters and, when `extraName` is given, one
+// more adapter by that name that is neither PCI nor physical (it shows only in
+// all_interfaces). Writes the scenario files and returns the document it must
+// produce, with the build's version in it.
+std::string writeLargeHost(const fs::path& scenario, int count, const std::optional<std::string>& extraName = {}) {
     std::string query = "[";
     std::string nics;
     std::string pci;
     std::string macs;
+    const auto record = [](int i, const std::string& name, const std::string& description, const std::string& id,
+                           const std::string& mac) {
+        return std::string(i ? ",\n" : "\n") + "        {\n            \"Name\": \"" + name +
+               "\",\n            \"InterfaceDescription\": \"" + description + "\",\n            \"PnPDeviceID\": \"" +
+               id + "\",\n            \"MacAddress\": \"" + mac + "\"\n        }";
+    };
     for (int i = 0; i < count; ++i) {
         char mac[18];
         std::snprintf(mac, sizeof mac, "02-00-00-%02X-%02X-%02X", (i >> 16) & 0xFF, (i >> 8) & 0xFF, i & 0xFF);
         std::string canonical(mac);
         std::transform(canonical.begin(), canonical.end(), canonical.begin(),
                        [](char c) { return c == '-' ? ':' : static_cast<char>(std::tolower(c)); });
+        const std::string name = "eth" + std::to_string(i);
         const std::string idOut = "PCI\\\\VEN_8086\\u0026DEV_" + std::to_string(i);
-        query += std::string(i ? "," : "") + "{\"Name\":\"eth" + std::to_string(i) +
+        query += std::string(i ? "," : "") + "{\"Name\":\"" + name +
                  "\",\"InterfaceDescription\":\"NIC\",\"MacAddress\":\"" + mac +
                  "\",\"PnPDeviceID\":\"PCI\\\\VEN_8086\\u0026DEV_" + std::to_string(i) + "\"}";
-        const auto record = [&](const std::string& m) {
-            return std::string(i ? ",\n" : "\n") + "        {\n            \"Name\": \"eth" + std::to_string(i) +
-                   "\",\n            \"InterfaceDescription\": \"NIC\",\n            \"PnPDeviceID\": \"" + idOut +
-                   "\",\n            \"MacAddress\": \"" + m + "\"\n        }";
-        };
-        nics += record(mac);
-        pci += record(canonical);
+        nics += record(i, name, "NIC", idOut, mac);
+        pci += record(i, name, "NIC", idOut, canonical);
         macs += std::string(i ? ",\n" : "\n") + "            \"" + canonical + "\"";
     }
+    if (extraName) {
+        query += std::string(count ? "," : "") + "{\"Name\":\"" + *extraName +
+                 "\",\"InterfaceDescription\":\"Software Loopback Interface 1\",\"MacAddress\":\"\","
+                 "\"PnPDeviceID\":\"ROOT\\\\LOOP\"}";
+        nics += record(count, *extraName, "Software Loopback Interface 1", "ROOT\\\\LOOP", "");
+    }
     query += "]";
-    testutil::writeFile(scenario.path() / "adapters.out", query);
-    testutil::writeFile(scenario.path() / "uuid.out", "1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D\r\n");
-    testutil::writeFile(scenario.path() / "expect.calls", "adapters 1\nuuid\nadapters 2\n");
-    testutil::writeFile(scenario.path() / "expect.collection.txt",
-                        "{\n    \"pci_only_interfaces\": [" + pci + "\n    ],\n    \"all_interfaces\": [" + nics +
-                            "\n    ],\n    \"hostinfo_value\": {\n        \"mac_addresses\": [" + macs +
-                            "\n        ],\n        \"uuid\": \"1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d\"\n    },\n"
-                            "    \"version\": \"@VERSION@\"\n}");
+    testutil::writeFile(scenario / "adapters.out", query);
+    testutil::writeFile(scenario / "uuid.out", "1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D\r\n");
+    testutil::writeFile(scenario / "expect.calls", "adapters 1\nuuid\nadapters 2\n");
+    return "{\n    \"pci_only_interfaces\": [" + pci + "\n    ],\n    \"all_interfaces\": [" + nics +
+           "\n    ],\n    \"hostinfo_value\": {\n        \"mac_addresses\": [" + macs +
+           "\n        ],\n        \"uuid\": \"1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d\"\n    },\n"
+           "    \"version\": \"" +
+           e2e::host().version + "\"\n}";
+}
+
+// The command writes the document through a buffer of this size.
+constexpr std::size_t kWriteBuffer = 64 * 1024;
+
+// A host with 20,000 adapters: every one is listed, PCI-filtered and counted
+// in the MAC list.
+TEST(E2ELarge, TwentyThousandAdapters) {
+    testutil::TempDir scenario;
+    testutil::writeFile(scenario.path() / "expect.collection.txt", writeLargeHost(scenario.path(), 20000));
+    runScenario(scenario.path());
+}
+
+// A document of exactly two buffers: nothing lost or added at the boundary.
+TEST(E2ELarge, DocumentEndsOnABufferBoundary) {
+    testutil::TempDir scenario;
+    const std::size_t size = writeLargeHost(scenario.path(), 200, "").size();
+    ASSERT_LT(size, 2 * kWriteBuffer);
+    const std::string document = writeLargeHost(scenario.path(), 200, std::string(2 * kWriteBuffer - size, 'x'));
+    ASSERT_EQ(document.size(), 2 * kWriteBuffer);
+    testutil::writeFile(scenario.path() / "expect.collection.txt", document);
+    runScenario(scenario.path());
+}
+
+// The disk fills up in the middle of a document several buffers long: the
+// file keeps what was written, and the run fails with the system's message.
+TEST(E2ELarge, WriteFailsHalfWay) {
+    if (e2e::host().platform != "posix") GTEST_SKIP() << "the file size limit is set through POSIX";
+    testutil::TempDir scenario;
+    const std::string document = writeLargeHost(scenario.path(), 2000);
+    const std::size_t limit = 3 * kWriteBuffer + 1000;
+    ASSERT_GT(document.size(), 2 * limit);
+    testutil::writeFile(scenario.path() / "setup.fsize-limit", std::to_string(limit));
+    testutil::writeFile(scenario.path() / "expect.collection.txt", document.substr(0, limit));
+    testutil::writeFile(scenario.path() / "expect.stdout",
+                        "failed to write output: write collection.txt: file too large");
+    testutil::writeFile(scenario.path() / "expect.status", "1");
     runScenario(scenario.path());
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+
+// The code pages of the console that the queries share with the command.
+// Windows PowerShell sets the output code page to UTF-8 when told to write
+// UTF-8, and the change outlives it: the user's console would be left in code
+// page 65001. Windows only.
+
+namespace hostinfo {
+
+// Records the console's output and input code pages, the first time only,
+// and from then on puts them back on Ctrl+C, Ctrl+Break and console close
+// before the default handling ends the process. Returns whether there is a
+// console at all.
+bool saveConsoleCodePages();
+
+// Puts back each recorded code page that has changed since.
+void restoreConsoleCodePages();
+
+}  // namespace hostinfo
