@@ -6,7 +6,11 @@
    bench/floor.cpp and nothing else), alternating pair by pair; median ratio.
 3. Peak memory of a whole run against the size of the adapter output.
 
-Usage: bench/compare.py [build-dir]   (default build/linux)
+4. With --against OTHER: a whole 20,000-adapter run of this build against
+   another collection binary (an older build, say), interleaved pair by pair;
+   median ratio and the peak memory of both at three sizes.
+
+Usage: bench/compare.py [build-dir] [--against OTHER-COLLECTION]   (default build/linux)
 """
 import json
 import os
@@ -19,7 +23,13 @@ import time
 import timeit
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, 'build', 'linux'))
+ARGS = sys.argv[1:]
+AGAINST = None
+if '--against' in ARGS:
+    at = ARGS.index('--against')
+    AGAINST = os.path.abspath(ARGS[at + 1])
+    del ARGS[at:at + 2]
+BUILD = os.path.abspath(ARGS[0] if ARGS else os.path.join(ROOT, 'build', 'linux'))
 COLLECTION = os.path.join(BUILD, 'collection')
 FLOOR = os.path.join(BUILD, 'bench', 'collection_floor')
 BENCH = os.path.join(BUILD, 'bench', 'collection_bench')
@@ -123,11 +133,34 @@ def scaling_and_memory(tmp):
           f'the time of a whole run (target <= 12x)')
 
 
+def against(tmp, other, pairs=41):
+    env, work, _ = host(os.path.join(tmp, 'against'), 20000)
+    for _ in range(3):
+        run(COLLECTION, env, work), run(other, env, work)
+    ratios, ours, theirs = [], [], []
+    for _ in range(pairs):
+        theirs.append(run(other, env, work))
+        ours.append(run(COLLECTION, env, work))
+        ratios.append(theirs[-1] / ours[-1])
+    print(f'20,000 adapters, {pairs} interleaved pairs: this build {statistics.median(ours) * 1000:.1f} ms, '
+          f'{other} {statistics.median(theirs) * 1000:.1f} ms, median speed-up {statistics.median(ratios):.2f}x')
+    for count in (2000, 20000, 200000):
+        env, work, size = host(os.path.join(tmp, f'm{count}'), count)
+        mine = max(peak_memory(COLLECTION, env, work) for _ in range(3))
+        other_peak = max(peak_memory(other, env, work) for _ in range(3))
+        print(f'{count} adapters (output {size / 2**20:.2f} MiB): peak memory {mine / 2**20:.1f} MiB, '
+              f'other {other_peak / 2**20:.1f} MiB; target {(3 * size + 4 * 2**20) / 2**20:.1f}, '
+              f'aim {(1.5 * size + 2 * 2**20) / 2**20:.1f} MiB')
+
+
 def main():
     for path in (COLLECTION, FLOOR, BENCH, STANDIN, PEAK_RSS):
         if not os.path.exists(path):
             sys.exit(f'missing {path}: build the linux preset first')
     with tempfile.TemporaryDirectory() as tmp:
+        if AGAINST:
+            against(tmp, AGAINST)
+            return
         decoding(tmp)
         whole_run(os.path.join(tmp, 'run'))
         scaling_and_memory(os.path.join(tmp, 'scale'))

@@ -492,6 +492,11 @@ std::expected<bool, Error> decodeAdapters(std::string_view json, const AdapterVi
 
 std::expected<AdapterList, Error> decodeAdapterList(std::string_view json) {
     std::vector<WinNic> adapters;
+    // Room for one record per sizeof(WinNic) bytes of input: never more memory
+    // than the input itself, and enough for the query's output, whose records
+    // are longer, so the list does not grow by copying. Room that is never
+    // written is never touched.
+    adapters.reserve(json.size() / sizeof(WinNic));
     auto isList = decodeAdapters(json, [&](WinNic&& nic) { adapters.push_back(std::move(nic)); });
     if (!isList) return std::unexpected(std::move(isList.error()));
     if (!*isList) return AdapterList();

@@ -1,8 +1,11 @@
 #include "hostinfo/process.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
-#include "hostinfo/child_output.h"
 #include "hostinfo/hex.h"
 
 namespace hostinfo {
@@ -14,29 +17,71 @@ std::string exitStatusText(std::uint32_t status) {
     return "exit status 0x" + hex.substr(hex.find_first_not_of('0'));
 }
 
-std::span<char> ChildOutput::space() {
-    if (lastUsed_ == kChunkSize) {
-        chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunkSize));
-        lastUsed_ = 0;
+ProgramOutput::ProgramOutput(std::string_view bytes) {
+    reserveRoom(bytes.size());
+    if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
+    size_ = bytes.size();
+}
+
+ProgramOutput::ProgramOutput(ProgramOutput&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+ProgramOutput& ProgramOutput::operator=(ProgramOutput&& other) noexcept {
+    if (this != &other) {
+        std::free(data_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
     }
-    return {chunks_.back().get() + lastUsed_, kChunkSize - lastUsed_};
+    return *this;
 }
 
-void ChildOutput::commit(std::size_t n) { lastUsed_ += n; }
+namespace {
 
-std::string ChildOutput::take() {
-    std::string out;
-    if (chunks_.empty()) return out;
-    out.resize_and_overwrite((chunks_.size() - 1) * kChunkSize + lastUsed_, [&](char* data, std::size_t size) {
-        for (std::size_t i = 0; i < chunks_.size(); ++i) {
-            std::memcpy(data + i * kChunkSize, chunks_[i].get(), i + 1 < chunks_.size() ? kChunkSize : lastUsed_);
-            chunks_[i].reset();
-        }
-        return size;
-    });
-    chunks_.clear();
-    lastUsed_ = kChunkSize;
-    return out;
+// The largest buffer of an ended query, kept for the next one: the two adapter
+// queries print the same amount, and pages already in use cost nothing to
+// fill again, where fresh ones fault in one by one.
+struct SpareBuffer {
+    char* data = nullptr;
+    std::size_t capacity = 0;
+    ~SpareBuffer() { std::free(data); }
+};
+SpareBuffer spare;
+
+}  // namespace
+
+ProgramOutput::~ProgramOutput() {
+    if (capacity_ > spare.capacity) {
+        std::swap(data_, spare.data);
+        std::swap(capacity_, spare.capacity);
+    }
+    std::free(data_);
 }
+
+void ProgramOutput::reserveRoom(std::size_t room) {
+    if (data_ == nullptr && spare.data != nullptr) {
+        data_ = std::exchange(spare.data, nullptr);
+        capacity_ = std::exchange(spare.capacity, 0);
+    }
+    if (capacity_ - size_ >= room && data_ != nullptr) return;
+    const std::size_t capacity = std::max(capacity_ * 2, size_ + std::max<std::size_t>(room, 1));
+    void* grown = std::realloc(data_, capacity);
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = static_cast<char*>(grown);
+    capacity_ = capacity;
+}
+
+std::span<char> ProgramOutput::space() {
+    // A pipe hands over at most its buffer size at a time; offering a read
+    // more room gains nothing, and tools that check every byte of a read's
+    // buffer (valgrind) would pay for all of it on every call.
+    constexpr std::size_t kReadSize = 64 * 1024;
+    reserveRoom(kReadSize);
+    return {data_ + size_, kReadSize};
+}
+
+void ProgramOutput::commit(std::size_t n) { size_ += n; }
 
 }  // namespace hostinfo

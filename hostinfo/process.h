@@ -14,17 +14,47 @@
 
 namespace hostinfo {
 
+// What a program wrote to its standard output. The runners read straight into
+// it: one buffer grown with realloc, which for large sizes moves pages rather
+// than copying them, so the output is never held twice (a list of chunks
+// joined at the end would be, for a moment).
+class ProgramOutput {
+public:
+    ProgramOutput() = default;
+    // Copies, for scripted stand-ins.
+    ProgramOutput(std::string_view bytes);
+    ProgramOutput(const std::string& bytes) : ProgramOutput(std::string_view(bytes)) {}
+    ProgramOutput(ProgramOutput&& other) noexcept;
+    ProgramOutput& operator=(ProgramOutput&& other) noexcept;
+    ~ProgramOutput();
+
+    // Room for the next read: 64 KiB.
+    std::span<char> space();
+    // The last read put `n` bytes at the start of space().
+    void commit(std::size_t n);
+
+    std::string_view view() const { return {data_, size_}; }
+    operator std::string_view() const { return view(); }
+
+private:
+    void reserveRoom(std::size_t room);
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 // Starts `program`, located on PATH, with `args`. The child inherits the
 // environment, the working directory and the console; its standard input is
 // the null device and its standard error is never shown. Waits for it without a
 // time limit and returns its standard output when it exits with status 0.
 // Failures: the program is not found, cannot be started, ends with a non-zero
 // status ("exit status N") or, on POSIX, is killed by a signal.
-std::expected<std::string, Error> runProgram(std::string_view program, std::span<const std::string> args);
+std::expected<ProgramOutput, Error> runProgram(std::string_view program, std::span<const std::string> args);
 
 // The shape of runProgram, so that callers can be handed a scripted stand-in.
 using ProgramRunner =
-    std::function<std::expected<std::string, Error>(std::string_view program, std::span<const std::string> args)>;
+    std::function<std::expected<ProgramOutput, Error>(std::string_view program, std::span<const std::string> args)>;
 
 // "exit status N": decimal below 0x10000, otherwise 0x and lowercase hex
 // (Windows reports exception codes such as 0xc0000005 as exit statuses).

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "hostinfo/ascii.h"
-#include "hostinfo/child_output.h"
 #include "hostinfo/process.h"
 #include "hostinfo/program_search.h"
 #include "hostinfo/system_message.h"
@@ -62,7 +61,7 @@ struct SpawnResources {
 
 }  // namespace
 
-std::expected<std::string, Error> runProgram(std::string_view program, std::span<const std::string> args) {
+std::expected<ProgramOutput, Error> runProgram(std::string_view program, std::span<const std::string> args) {
     const std::optional<std::string> path = findProgram(program);
     if (!path) return std::unexpected(Error{notFoundText(program, PathStyle::Posix)});
     const auto startFailure = [&](int err) {
@@ -97,13 +96,13 @@ std::expected<std::string, Error> runProgram(std::string_view program, std::span
     ::close(res.pipe[1]);
     res.pipe[1] = -1;
 
-    ChildOutput chunks;
+    ProgramOutput output;
     std::optional<int> readError;
     for (;;) {
-        const std::span<char> room = chunks.space();
+        const std::span<char> room = output.space();
         const ssize_t n = ::read(res.pipe[0], room.data(), room.size());
         if (n > 0) {
-            chunks.commit(static_cast<std::size_t>(n));
+            output.commit(static_cast<std::size_t>(n));
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
@@ -111,7 +110,6 @@ std::expected<std::string, Error> runProgram(std::string_view program, std::span
             break;
         }
     }
-    std::string output = chunks.take();
     ::close(res.pipe[0]);
     res.pipe[0] = -1;
 

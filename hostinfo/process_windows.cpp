@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "hostinfo/child_output.h"
 #include "hostinfo/command_line.h"
 #include "hostinfo/console_code_pages.h"
 #include "hostinfo/process.h"
@@ -103,7 +102,7 @@ Handle openNul(DWORD access) {
 
 }  // namespace
 
-std::expected<std::string, Error> runProgram(std::string_view program, std::span<const std::string> args) {
+std::expected<ProgramOutput, Error> runProgram(std::string_view program, std::span<const std::string> args) {
     const std::optional<std::wstring> path = findProgram(program);
     if (!path) return std::unexpected(Error{notFoundText(program, PathStyle::Windows)});
     const auto startFailure = [&](DWORD err) {
@@ -170,15 +169,15 @@ std::expected<std::string, Error> runProgram(std::string_view program, std::span
     input.reset();
     errors.reset();
 
-    ChildOutput chunks;
+    ProgramOutput output;
     std::optional<DWORD> readError;
     for (bool reading = true; reading;) {
-        const std::span<char> room = chunks.space();
+        const std::span<char> room = output.space();
         DWORD n = 0;
         const bool ok = ReadFile(readEnd.h, room.data(), static_cast<DWORD>(room.size()), &n, nullptr) != FALSE;
         const DWORD err = ok ? ERROR_SUCCESS : GetLastError();
         switch (classifyPipeRead(ok, n, err)) {
-            case PipeRead::Data: chunks.commit(n); break;
+            case PipeRead::Data: output.commit(n); break;
             case PipeRead::NoBytes: break;
             case PipeRead::End: reading = false; break;
             case PipeRead::Failed:
@@ -188,7 +187,6 @@ std::expected<std::string, Error> runProgram(std::string_view program, std::span
         }
     }
     readEnd.reset();
-    std::string output = chunks.take();
 
     if (WaitForSingleObject(process.h, INFINITE) != WAIT_OBJECT_0) {
         return std::unexpected(Error{"wait: " + systemMessage(static_cast<int>(GetLastError()))});

@@ -41,7 +41,7 @@ protected:
         fs::permissions(path, perms);
     }
 
-    static std::expected<std::string, Error> run(std::span<const std::string> args = {}) {
+    static std::expected<ProgramOutput, Error> run(std::span<const std::string> args = {}) {
         return runProgram("powershell", args);
     }
 
@@ -55,7 +55,7 @@ TEST_F(RunProgramPosix, PassesArgumentsAsTheyAreAndGivesAnEmptyStdin) {
     const std::array<std::string, 4> args = {"-Command", "a b", "", "$HOME \"q\" \\"};
     auto out = run(args);
     ASSERT_TRUE(out.has_value()) << out.error().text;
-    EXPECT_EQ(*out, "<-Command><a b><><$HOME \"q\" \\>stdin=");
+    EXPECT_EQ(out->view(), "<-Command><a b><><$HOME \"q\" \\>stdin=");
 }
 
 TEST_F(RunProgramPosix, Failures) {
@@ -84,15 +84,15 @@ TEST_F(RunProgramPosix, StandardErrorIsDiscarded) {
     script(bin_ / "powershell", "head -c 4194304 /dev/zero >&2; printf ok");
     auto out = run();
     ASSERT_TRUE(out.has_value()) << out.error().text;
-    EXPECT_EQ(*out, "ok");
+    EXPECT_EQ(out->view(), "ok");
 }
 
 TEST_F(RunProgramPosix, LargeStandardOutputIsReadWhole) {
     script(bin_ / "powershell", "head -c 3000000 /dev/zero | tr '\\0' x");
     auto out = run();
     ASSERT_TRUE(out.has_value()) << out.error().text;
-    EXPECT_EQ(out->size(), 3000000u);
-    EXPECT_EQ(out->find_first_not_of('x'), std::string::npos);
+    EXPECT_EQ(out->view().size(), 3000000u);
+    EXPECT_EQ(out->view().find_first_not_of('x'), std::string::npos);
 }
 
 TEST_F(RunProgramPosix, LookupSkipsWhatCannotRun) {
@@ -105,7 +105,7 @@ TEST_F(RunProgramPosix, LookupSkipsWhatCannotRun) {
     setPath(notExecutable.string() + ":" + isDirectory.string() + "::" + bin_.string());
     auto out = run();
     ASSERT_TRUE(out.has_value()) << out.error().text;
-    EXPECT_EQ(*out, "right");
+    EXPECT_EQ(out->view(), "right");
 }
 
 TEST_F(RunProgramPosix, NeverSearchesTheCurrentDirectory) {
