@@ -19,6 +19,24 @@ add_test(NAME wine.console_messages
           $<TARGET_FILE:fake_powershell> ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/message-with-non-ascii)
 set_tests_properties(wine.console_messages PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 120)
 
+# The console's code pages after a run: the stand-in sets them to 65001 as
+# Windows PowerShell does, and a probe in the same console reads them before
+# and after.
+add_executable(console_probe e2e/console_probe.cpp)
+target_link_options(console_probe PRIVATE -static)
+add_test(NAME wine.console_code_pages
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-console-code-pages-test.sh ${WINE} $<TARGET_FILE:collection>
+          $<TARGET_FILE:fake_powershell> $<TARGET_FILE:console_probe>
+          ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/console-code-pages-changed
+          ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/console-code-pages-changed-query-fails)
+set_tests_properties(wine.console_code_pages PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 120)
+
+# A killed command takes its running query with it.
+add_test(NAME wine.no_orphaned_query
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-orphan-test.sh ${WINE} $<TARGET_FILE:collection>
+          $<TARGET_FILE:fake_powershell> ${CMAKE_CURRENT_SOURCE_DIR}/e2e/standalone/killed-during-query)
+set_tests_properties(wine.no_orphaned_query PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 120)
+
 add_test(NAME windows.imports_only_system_dlls
   COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-imports.sh ${OBJDUMP} $<TARGET_FILE:collection>)
 

@@ -38,6 +38,7 @@ Host makeHost() {
     h.collection = envOr("E2E_COLLECTION", E2E_DEFAULT_COLLECTION);
     h.standIn = envOr("E2E_STANDIN", E2E_DEFAULT_STANDIN);
     h.version = readAll(envOr("E2E_VERSION_FILE", E2E_DEFAULT_VERSION_FILE));
+    h.closeFailsLibrary = envOr("E2E_CLOSE_FAILS", E2E_DEFAULT_CLOSE_FAILS);
     const std::string wine = envOr("E2E_WINE", "");
     if (wine.empty()) {
         // E2E_WRAPPER runs the command under a tool, valgrind for instance.

@@ -18,15 +18,16 @@ struct Result {
 };
 
 struct Host {
-    std::filesystem::path collection;   // the binary under test
-    std::filesystem::path standIn;      // the stand-in powershell to install
-    std::string standInName;            // "powershell" or "powershell.exe"
-    std::string pathSeparator;          // ":" or ";"
-    std::string pathVariable;           // "$PATH" or "%PATH%", as the not-found message says
-    std::string version;                // the version the binary was built with
-    std::vector<std::string> launcher;  // what runs the binary: nothing, a tool, or Wine
-    std::string searchPathVariable;     // PATH, or WINEPATH under Wine
-    std::string platform;               // "posix" or "windows"
+    std::filesystem::path collection;         // the binary under test
+    std::filesystem::path standIn;            // the stand-in powershell to install
+    std::string standInName;                  // "powershell" or "powershell.exe"
+    std::string pathSeparator;                // ":" or ";"
+    std::string pathVariable;                 // "$PATH" or "%PATH%", as the not-found message says
+    std::string version;                      // the version the binary was built with
+    std::vector<std::string> launcher;        // what runs the binary: nothing, a tool, or Wine
+    std::string searchPathVariable;           // PATH, or WINEPATH under Wine
+    std::string platform;                     // "posix" or "windows"
+    std::filesystem::path closeFailsLibrary;  // preloaded to make closing collection.txt fail
 
     // A host path as the binary under test sees it.
     std::string nativePath(const std::filesystem::path& path) const;

@@ -5,9 +5,10 @@
 //
 //   setup.install          where the stand-in goes: bin (default), work (the
 //                          working directory), beside (the command's own
-//                          directory, which is never on the search path), none
-//   setup.path             the search path, with @BIN@, @WORK@ and @SEP@
-//                          standing for the two folders and the separator
+//                          directory, which is never on the search path),
+//                          dir:NAME (a folder of that name), none
+//   setup.path             the search path, with @BIN@, @WORK@, @DIR@ and @SEP@
+//                          standing for the folders and the separator
 //   setup.existing         bytes of a collection.txt that is there before
 //   setup.existing-dir     a directory named collection.txt is in the way
 //   setup.env              NAME=VALUE lines: more environment for the command
@@ -17,12 +18,16 @@
 //                          system's message for it
 //   setup.fsize-limit      the largest file the command may write, in bytes
 //                          (RLIMIT_FSIZE, SIGXFSZ ignored)
+//   setup.close-fails      closing collection.txt fails with EIO (an
+//                          LD_PRELOAD interposer; POSIX only)
 //   only.posix, only.windows  the scenario runs on that platform alone
 //   expect.stdout          what the command prints (default: nothing)
 //   expect.status          its exit status (default 0)
 //   expect.calls           the stand-in's log: which queries ran, in order
 //   expect.collection.txt  the file's bytes, @VERSION@ standing for the build's
 //                          version; without it the file must be as it was
+//
+// The command's own standard error must stay empty in every scenario.
 //
 // An expect.X.posix or expect.X.windows file takes the place of expect.X on
 // that platform. In expect.stdout, @PATHVAR@ stands for the search path's name as the
@@ -88,8 +93,13 @@ void runScenario(const fs::path& scenario) {
     fs::copy_file(host.collection, collection);
 
     const std::string install = trimmed(setup("setup.install").value_or("bin"));
+    const fs::path named = tmp.path() / (install.starts_with("dir:") ? install.substr(4) : "unused");
     if (install != "none") {
-        const fs::path dir = install == "work" ? work : install == "beside" ? app : bin;
+        const fs::path dir = install == "work"             ? work
+                             : install == "beside"         ? app
+                             : install.starts_with("dir:") ? named
+                                                           : bin;
+        fs::create_directories(dir);
         fs::copy_file(host.standIn, dir / host.standInName);
         fs::permissions(dir / host.standInName, fs::perms::owner_all);
     }
@@ -106,6 +116,7 @@ void runScenario(const fs::path& scenario) {
     std::string searchPath = trimmed(setup("setup.path").value_or("@BIN@"));
     searchPath = replaceAll(searchPath, "@BIN@", host.nativePath(bin));
     searchPath = replaceAll(searchPath, "@WORK@", host.nativePath(work));
+    searchPath = replaceAll(searchPath, "@DIR@", host.nativePath(named));
     searchPath = replaceAll(searchPath, "@SEP@", host.pathSeparator);
 
     std::vector<std::pair<std::string, std::string>> env = {{"FAKE_POWERSHELL_SCENARIO", host.nativePath(scenario)},
@@ -116,6 +127,12 @@ void runScenario(const fs::path& scenario) {
             env.emplace_back(line.substr(0, eq), line.substr(eq + 1));
         }
     }
+    if (fs::exists(scenario / "setup.close-fails")) {
+        env.emplace_back("LD_PRELOAD", host.closeFailsLibrary.string());
+        // AddressSanitizer wants its runtime first among the preloads.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+    }
     const long long fileSizeLimit = std::stoll(setup("setup.fsize-limit").value_or("-1"));
     const e2e::Result result = host.runCollection(collection, work, searchPath, env, fileSizeLimit);
 
@@ -123,6 +140,8 @@ void runScenario(const fs::path& scenario) {
     if (readOnly) wantStdout = replaceAll(wantStdout, "@READONLY_ERROR@", readOnly->message);
     EXPECT_EQ(result.stdoutBytes, wantStdout);
     EXPECT_EQ(result.status, std::stoi(expect("expect.status").value_or("0")));
+    // The queries write to their standard error; none of it may show.
+    EXPECT_EQ(result.stderrBytes, "");
     if (auto calls = expect("expect.calls")) {
         EXPECT_EQ(readIfExists(log).value_or(""), *calls);
     }

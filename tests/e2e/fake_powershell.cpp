@@ -10,6 +10,10 @@
 //                                        standard error (default 64)
 //   linger.ms                            close standard output after writing,
 //                                        then stay alive this long
+//   <query>.sleep.ms                     wait this long before answering, then
+//                                        log "woke <query>"
+//   <query>.utf8-console                 set the console's code pages to
+//                                        65001 first (Windows)
 //
 // A status file holds a decimal exit status (0 when missing) or "abort".
 // Every call is appended to the log as one line: "adapters N" or "uuid". The
@@ -28,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-#include "binary_stdout.h"
+#include "standin_os.h"
 
 namespace {
 
@@ -116,6 +120,12 @@ int main(int argc, char** argv) {
     const std::string chunk(4096, '!');
     for (long left = noise; left > 0; left -= static_cast<long>(chunk.size())) {
         std::fwrite(chunk.data(), 1, static_cast<std::size_t>(std::min<long>(left, 4096)), stderr);
+    }
+
+    if (readFile(scenario + base + ".utf8-console")) setConsoleCodePagesToUtf8();
+    if (auto sleep = readFile(scenario + base + ".sleep.ms")) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::strtol(sleep->c_str(), nullptr, 10)));
+        log("woke " + kind);
     }
 
     setBinaryStdout();

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Kills collection.exe under Wine while its first query runs; the query (a
+# stand-in that sleeps, then logs "woke") must end with it rather than run on
+# alone.
+set -euo pipefail
+wine=$1 collection=$2 standin=$3 scenario=$4
+winpath() { echo "Z:$1" | tr / '\\'; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir "$tmp/bin" "$tmp/work" "$tmp/app"
+cp "$standin" "$tmp/bin/powershell.exe"
+# A name of its own, so that taskkill reaches no other test's command.
+cp "$collection" "$tmp/app/collection-orphan-test.exe"
+log=$tmp/calls.log
+(cd "$tmp/work" && WINEPATH=$(winpath "$tmp/bin") FAKE_POWERSHELL_SCENARIO=$(winpath "$scenario") \
+  FAKE_POWERSHELL_LOG=$(winpath "$log") "$wine" "$tmp/app/collection-orphan-test.exe" >/dev/null 2>&1) &
+runner=$!
+for _ in $(seq 100); do
+  grep -q '^adapters 1' "$log" 2>/dev/null && break
+  sleep 0.2
+done
+grep -q '^adapters 1' "$log" || { echo "the first query never started"; exit 1; }
+"$wine" taskkill /F /IM collection-orphan-test.exe >/dev/null 2>&1 || true
+wait "$runner" || true
+sleep_ms=$(cat "$scenario/adapters.sleep.ms")
+sleep $(( sleep_ms / 1000 + 3 ))
+echo "query log: $(tr '\n' ' ' <"$log")"
+if grep -q '^woke' "$log"; then
+  echo "FAILED: the query outlived the killed command"
+  exit 1
+fi
+echo ok

@@ -1,3 +1,0 @@
-#include "binary_stdout.h"
-
-void setBinaryStdout() {}

@@ -1,8 +1,0 @@
-#include <fcntl.h>
-#include <io.h>
-
-#include <cstdio>
-
-#include "binary_stdout.h"
-
-void setBinaryStdout() { _setmode(_fileno(stdout), _O_BINARY); }

@@ -1,0 +1,5 @@
+#include "standin_os.h"
+
+void setBinaryStdout() {}
+
+void setConsoleCodePagesToUtf8() {}
