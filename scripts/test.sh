@@ -3,17 +3,24 @@
 # test: the Linux build (with the end-to-end scenarios once more under
 # valgrind), the Windows executable cross-compiled and tested under Wine, the
 # Linux build again under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# each fuzz target for FUZZ_SECONDS (default 60).
+# each fuzz target for FUZZ_SECONDS (default 60). Release (-O3) builds of both
+# platforms are built too, warnings as errors, and the hosted Windows
+# workflow is checked as YAML.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 if git rev-parse --git-dir >/dev/null 2>&1; then
   git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 fi
+/usr/bin/python3 -c 'import sys, yaml; [yaml.safe_load(open(f)) for f in sys.argv[1:]]' .github/workflows/*.yml
 for preset in linux windows sanitize; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
   ctest --preset "$preset"
+done
+for preset in linux-release windows-release; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
 done
 (cd build/windows && cpack >/dev/null && echo "package: build/windows/$(ls collection-*.zip)")
 cmake --preset fuzz -DCOLLECTION_FUZZ_SECONDS="${FUZZ_SECONDS:-60}"

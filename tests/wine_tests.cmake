@@ -47,7 +47,7 @@ set(E2E_DRIVER_DIR ${CMAKE_BINARY_DIR}/e2e-driver)
 ExternalProject_Add(e2e_driver
   SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/e2e
   BINARY_DIR ${E2E_DRIVER_DIR}
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOLLECTION_WERROR=${COLLECTION_WERROR}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)
 add_dependencies(e2e_driver collection fake_powershell)
