@@ -42,3 +42,13 @@ if(NOT old STREQUAL source OR NOT EXISTS "${OUTPUT_TXT}")
   file(WRITE "${OUTPUT_CPP}" "${source}")
   file(WRITE "${OUTPUT_TXT}" "${hash}")
 endif()
+
+# The Windows resource script, with the same text as its ProductVersion.
+if(RC_TEMPLATE)
+  set(COMMIT_HASH "${escaped}")
+  string(REPLACE "\\" "/" MANIFEST "${MANIFEST}")
+  file(READ "${RC_TEMPLATE}" rc_template)
+  file(CONFIGURE OUTPUT "${OUTPUT_RC}.new" CONTENT "${rc_template}" @ONLY)
+  file(COPY_FILE "${OUTPUT_RC}.new" "${OUTPUT_RC}" ONLY_IF_DIFFERENT)
+  file(REMOVE "${OUTPUT_RC}.new")
+endif()

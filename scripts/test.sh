@@ -22,7 +22,8 @@ for preset in linux-release windows-release; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
 done
-(cd build/windows && cpack >/dev/null && echo "package: build/windows/$(ls collection-*.zip)")
+cmake --build --preset windows --target release
+bash scripts/reproducible-test.sh
 cmake --preset fuzz -DCOLLECTION_FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 cmake --build --preset fuzz
 ctest --preset fuzz

@@ -37,6 +37,19 @@ add_test(NAME wine.no_orphaned_query
           $<TARGET_FILE:fake_powershell> ${CMAKE_CURRENT_SOURCE_DIR}/e2e/standalone/killed-during-query)
 set_tests_properties(wine.no_orphaned_query PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 120)
 
+# The version resource and the manifest, read back as Windows reads them.
+add_executable(resource_probe resource_probe.cpp)
+target_link_libraries(resource_probe PRIVATE version)
+target_link_options(resource_probe PRIVATE -static -municode)
+add_test(NAME wine.version_resource_and_manifest
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-resources.sh ${WINE} $<TARGET_FILE:resource_probe>
+          $<TARGET_FILE:collection> ${PROJECT_VERSION} ${COMMIT_HASH_TXT})
+set_tests_properties(wine.version_resource_and_manifest PROPERTIES ENVIRONMENT "${WINE_ENV}"
+  FIXTURES_REQUIRED wine TIMEOUT 120)
+
+# Authenticode signing with a throwaway certificate.
+add_test(NAME windows.signing COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/signing-test.sh $<TARGET_FILE:collection>)
+
 add_test(NAME windows.imports_only_system_dlls
   COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-imports.sh ${OBJDUMP} $<TARGET_FILE:collection>)
 

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Signs a copy of collection.exe with a throwaway self-signed code-signing
+# certificate, verifies the signature, and checks that a tampered copy fails
+# verification and that the unsigned file is left as it was.
+set -euo pipefail
+exe=$1
+here=$(dirname "$0")
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=collection test signing" \
+  -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
+  -keyout "$tmp/key.pem" -out "$tmp/cert.pem" 2>/dev/null
+before=$(sha256sum <"$exe")
+bash "$here/sign.sh" "$exe" "$tmp/signed.exe" "$tmp/cert.pem" "$tmp/key.pem"
+[ "$(sha256sum <"$exe")" = "$before" ] || { echo "FAILED: the unsigned file changed"; exit 1; }
+osslsigncode verify -CAfile "$tmp/cert.pem" -in "$tmp/signed.exe" >"$tmp/verify.txt" 2>&1 ||
+  { cat "$tmp/verify.txt"; echo "FAILED: the signed file does not verify"; exit 1; }
+echo "verified: $(grep -m1 -i 'Subject:' "$tmp/verify.txt" || true)"
+# Flip one byte in the middle of the signed code.
+cp "$tmp/signed.exe" "$tmp/tampered.exe"
+size=$(stat -c %s "$tmp/tampered.exe")
+offset=$((size / 2))
+byte=$(od -An -tu1 -j "$offset" -N1 "$tmp/tampered.exe" | tr -d ' ')
+printf "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of="$tmp/tampered.exe" bs=1 seek="$offset" conv=notrunc 2>/dev/null
+if osslsigncode verify -CAfile "$tmp/cert.pem" -in "$tmp/tampered.exe" >/dev/null 2>&1; then
+  echo "FAILED: a tampered file still verifies"
+  exit 1
+fi
+echo "ok: signed copy verifies, tampered copy does not"
