@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Signs a copy of collection.exe with a throwaway self-signed code-signing
 # certificate, verifies the signature, and checks that a tampered copy fails
-# verification and that the unsigned file is left as it was.
+# verification, that the unsigned file is left as it was, and that removing
+# the signature gives its bytes back.
 set -euo pipefail
 exe=$1
 here=$(dirname "$0")
@@ -16,6 +17,9 @@ bash "$here/sign.sh" "$exe" "$tmp/signed.exe" "$tmp/cert.pem" "$tmp/key.pem"
 osslsigncode verify -CAfile "$tmp/cert.pem" -in "$tmp/signed.exe" >"$tmp/verify.txt" 2>&1 ||
   { cat "$tmp/verify.txt"; echo "FAILED: the signed file does not verify"; exit 1; }
 echo "verified: $(grep -m1 -i 'Subject:' "$tmp/verify.txt" || true)"
+# The signature comes off again, leaving the reproducible bytes.
+osslsigncode remove-signature -in "$tmp/signed.exe" -out "$tmp/unsigned.exe" >/dev/null
+[ "$(sha256sum <"$tmp/unsigned.exe")" = "$before" ] || { echo "FAILED: removing the signature does not give the unsigned file back"; exit 1; }
 # Flip one byte in the middle of the signed code.
 cp "$tmp/signed.exe" "$tmp/tampered.exe"
 size=$(stat -c %s "$tmp/tampered.exe")

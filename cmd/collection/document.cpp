@@ -136,10 +136,12 @@ public:
         first_ = false;
     }
 
+    // `k` is one of the document's own keys: plain ASCII, nothing to escape.
     void key(std::string_view k) {
         next();
-        putJsonString(out_, k);
-        out_.put(": ");
+        out_.put('"');
+        out_.put(k);
+        out_.put("\": ");
     }
 
     void string(std::string_view s) { putJsonString(out_, s); }
