@@ -80,15 +80,24 @@ std::string Host::nativePath(const std::filesystem::path& path) const {
 }
 
 Result Host::runCollection(const std::filesystem::path& binary, const std::filesystem::path& work,
-                           const std::string& searchPath, const std::vector<std::pair<std::string, std::string>>& extra,
+                           const std::string& searchPath,
+                           const std::vector<std::pair<std::string, std::string>>& extras,
                            long long fileSizeLimit) const {
     std::vector<std::string> env;
+    // The extra variables and the search path replace inherited ones of the
+    // same name: with a name twice, getenv would find the inherited one.
+    const auto replaced = [&](const std::string& entry) {
+        if (entry.rfind(searchPathVariable + "=", 0) == 0) return true;
+        for (const auto& extra : extras) {
+            if (entry.rfind(extra.first + "=", 0) == 0) return true;
+        }
+        return false;
+    };
     for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind(searchPathVariable + "=", 0) != 0) env.push_back(entry);
+        if (!replaced(*e)) env.push_back(*e);
     }
     env.push_back(searchPathVariable + "=" + searchPath);
-    for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
+    for (const auto& [name, value] : extras) env.push_back(name + "=" + value);
 
     std::vector<std::string> args = launcher;
     args.push_back(binary.string());
