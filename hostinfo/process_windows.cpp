@@ -188,11 +188,8 @@ std::expected<ProgramOutput, Error> runProgram(std::string_view program, std::sp
     }
     readEnd.reset();
 
-    if (WaitForSingleObject(process.h, INFINITE) != WAIT_OBJECT_0) {
-        return std::unexpected(Error{"wait: " + systemMessage(static_cast<int>(GetLastError()))});
-    }
     DWORD code = 0;
-    if (!GetExitCodeProcess(process.h, &code)) {
+    if (WaitForSingleObject(process.h, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process.h, &code)) {
         return std::unexpected(Error{"wait: " + systemMessage(static_cast<int>(GetLastError()))});
     }
     if (code != 0) return std::unexpected(Error{exitStatusText(code)});

@@ -7,16 +7,14 @@
 set -euo pipefail
 wine=$1 collection=$2 standin=$3 probe=$4
 shift 4
-winpath() { echo "Z:$1" | tr / '\\'; }
+source "$(dirname "$0")/wine-lib.sh"
 status=0
 for scenario in "$@"; do
   tmp=$(mktemp -d)
   mkdir "$tmp/bin" "$tmp/work"
   cp "$standin" "$tmp/bin/powershell.exe"
-  screen=$(cd "$tmp/work" && WINEPATH=$(winpath "$tmp/bin") \
-    FAKE_POWERSHELL_SCENARIO=$(winpath "$scenario") FAKE_POWERSHELL_LOG=$(winpath "$tmp/calls.log") \
-    script -qec "$wine cmd /c \"$(winpath "$probe") & $(winpath "$collection") & $(winpath "$probe")\"" /dev/null |
-    sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r')
+  screen=$(with_standin "$tmp/work" "$tmp/bin" "$scenario" "$tmp/calls.log" \
+    in_console "$wine cmd /c \"$(winpath "$probe") & $(winpath "$collection") & $(winpath "$probe")\"")
   pages=$(grep -o 'codepages=[0-9]*/[0-9]*' <<<"$screen" || true)
   calls=$(cat "$tmp/calls.log" 2>/dev/null || true)
   rm -rf "$tmp"

@@ -9,11 +9,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/bin" "$tmp/work"
 cp "$standin" "$tmp/bin/powershell.exe"
-winpath() { echo "Z:$1" | tr / '\\'; }
-
-screen=$(cd "$tmp/work" && WINEPATH=$(winpath "$tmp/bin") \
-  FAKE_POWERSHELL_SCENARIO=$(winpath "$scenario") FAKE_POWERSHELL_LOG=$(winpath "$tmp/calls.log") \
-  script -qec "$wine $collection" /dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r')
+source "$(dirname "$0")/wine-lib.sh"
+screen=$(with_standin "$tmp/work" "$tmp/bin" "$scenario" "$tmp/calls.log" in_console "$wine $collection")
 echo "console showed: $screen"
 want='failed to parse macaddress: address Büro-€: invalid MAC address'
 case "$screen" in
