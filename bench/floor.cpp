@@ -1,7 +1,7 @@
 // The floor for a whole collection run: the three queries started one after
 // another through the same process runner, and nothing else.
-#include "hostinfo/process.h"
 #include "hostinfo/queries.h"
+#include "platform/process.h"
 
 int main() {
     for (int call = 0; call < 3; ++call) {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "cmd/collection/document.h"
 #include "hostinfo/adapter_json.h"
 #include "hostinfo/utf8.h"
+#include "tests/document_text.h"
 
 namespace {
 

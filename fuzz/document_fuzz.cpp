@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "cmd/collection/document.h"
 #include "hostinfo/adapter_json.h"
 #include "hostinfo/utf8.h"
+#include "tests/document_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);

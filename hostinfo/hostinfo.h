@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "hostinfo/error.h"
-#include "hostinfo/process.h"
+#include "platform/process.h"
 
 namespace hostinfo {
 

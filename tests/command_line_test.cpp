@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "hostinfo/command_line.h"
 #include "hostinfo/queries.h"
+#include "platform/command_line.h"
 
 namespace hostinfo {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cmd/collection/document.h"
+#include "document_text.h"
 
 namespace collection {
 namespace {

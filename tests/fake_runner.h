@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hostinfo/process.h"
+#include "platform/process.h"
 
 namespace hostinfo::testing {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <optional>
 
-#include "hostinfo/process.h"
+#include "platform/process.h"
 #include "temp_dir.h"
 
 namespace hostinfo {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "hostinfo/process.h"
-#include "hostinfo/program_search.h"
-#include "hostinfo/windows_child.h"
+#include "platform/process.h"
+#include "platform/program_search.h"
+#include "platform/windows_child.h"
 
 namespace hostinfo {
 namespace {

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "cmd/collection/console.h"
-#include "hostinfo/wide.h"
+#include "platform/wide.h"
 
 namespace collection {
 

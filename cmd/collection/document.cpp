@@ -205,20 +205,6 @@ void writePciAdapters(Writer& w, const AdapterList& all) {
     }
 }
 
-// Everything handed to the sink, gathered in one string.
-template <typename Write>
-std::string inMemory(Write write) {
-    std::string out;
-    const DocumentSink sink = [&](std::string_view bytes) {
-        out.append(bytes);
-        return std::optional<Error>();
-    };
-    Buffer buffer(sink, kDocumentBufferSize);
-    write(buffer);
-    buffer.finish();
-    return out;
-}
-
 void putDocument(Buffer& buffer, const jsonOut& doc) {
     Writer w(buffer);
     w.open('{');
@@ -251,21 +237,6 @@ std::optional<Error> writeDocument(const jsonOut& doc, const DocumentSink& sink,
     Buffer buffer(sink, bufferSize);
     putDocument(buffer, doc);
     return buffer.finish();
-}
-
-std::string encodeDocument(const jsonOut& doc) {
-    return inMemory([&](Buffer& buffer) { putDocument(buffer, doc); });
-}
-
-std::string encodeAdapterList(const AdapterList& list) {
-    return inMemory([&](Buffer& buffer) {
-        Writer w(buffer);
-        writeAdapters(w, list);
-    });
-}
-
-std::string jsonString(std::string_view text) {
-    return inMemory([&](Buffer& buffer) { putJsonString(buffer, text); });
 }
 
 }  // namespace collection

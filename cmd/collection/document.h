@@ -35,23 +35,13 @@ constexpr std::size_t kDocumentBufferSize = 64 * 1024;
 
 // Writes the document as indented JSON: four blanks per level, ": " after a
 // key, "[]" for an empty list and null for an absent one, LF line ends and no
-// line break after the final brace. Every field is written, empty or not. The
-// bytes go through a buffer of `bufferSize` bytes: the sink receives full
+// line break after the final brace. Every field is written, empty or not.
+// Strings are escaped byte by byte: '"', '\\', \n, \r, \t, other control bytes
+// as \u00xx, '<', '>', '&', U+2028 and U+2029 as \u escapes, and each byte
+// that is not valid UTF-8 as \ufffd. The bytes go through a buffer of `bufferSize` bytes: the sink receives full
 // buffers, then what is left. Returns the sink's first error; nothing is handed
 // to it after that.
 std::optional<hostinfo::Error> writeDocument(const jsonOut& doc, const DocumentSink& sink,
                                              std::size_t bufferSize = kDocumentBufferSize);
-
-// The whole document in memory, written the same way.
-std::string encodeDocument(const jsonOut& doc);
-
-// An adapter list alone, indented the same way: null, [] or one record per
-// element.
-std::string encodeAdapterList(const hostinfo::AdapterList& list);
-
-// `text` as a JSON string, escaped byte by byte: '"', '\\', \n, \r, \t, other
-// control bytes as \u00xx, '<', '>', '&', U+2028 and U+2029 as \u escapes,
-// and each byte that is not valid UTF-8 as \ufffd.
-std::string jsonString(std::string_view text);
 
 }  // namespace collection

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cmd/collection/output_file.h"
-#include "hostinfo/system_message.h"
+#include "platform/system_message.h"
 
 namespace collection {
 

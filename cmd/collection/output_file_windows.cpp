@@ -3,8 +3,8 @@
 #include <string>
 
 #include "cmd/collection/output_file.h"
-#include "hostinfo/system_message.h"
-#include "hostinfo/wide.h"
+#include "platform/system_message.h"
+#include "platform/wide.h"
 
 namespace collection {
 

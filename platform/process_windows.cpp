@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include "hostinfo/command_line.h"
-#include "hostinfo/console_code_pages.h"
-#include "hostinfo/process.h"
-#include "hostinfo/program_search.h"
-#include "hostinfo/system_message.h"
-#include "hostinfo/wide.h"
-#include "hostinfo/windows_child.h"
+#include "platform/command_line.h"
+#include "platform/console_code_pages.h"
+#include "platform/process.h"
+#include "platform/program_search.h"
+#include "platform/system_message.h"
+#include "platform/wide.h"
+#include "platform/windows_child.h"
 
 namespace hostinfo {
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "hostinfo/console_code_pages.h"
+#include "platform/console_code_pages.h"
 
 namespace hostinfo {
 

@@ -1,4 +1,4 @@
-#include "hostinfo/program_search.h"
+#include "platform/program_search.h"
 #include "hostinfo/ascii.h"
 
 namespace hostinfo {

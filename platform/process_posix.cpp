@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "hostinfo/ascii.h"
-#include "hostinfo/process.h"
-#include "hostinfo/program_search.h"
-#include "hostinfo/system_message.h"
+#include "platform/process.h"
+#include "platform/program_search.h"
+#include "platform/system_message.h"
 
 extern char** environ;
 

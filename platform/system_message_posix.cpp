@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "hostinfo/ascii.h"
-#include "hostinfo/system_message.h"
+#include "platform/system_message.h"
 
 namespace hostinfo {
 

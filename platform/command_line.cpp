@@ -1,4 +1,4 @@
-#include "hostinfo/command_line.h"
+#include "platform/command_line.h"
 
 namespace hostinfo {
 

@@ -1,4 +1,4 @@
-#include "hostinfo/process.h"
+#include "platform/process.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "hostinfo/windows_child.h"
+#include "platform/windows_child.h"
 
 namespace hostinfo {
 

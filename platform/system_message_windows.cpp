@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "hostinfo/system_message.h"
-#include "hostinfo/wide.h"
+#include "platform/system_message.h"
+#include "platform/wide.h"
 
 namespace hostinfo {
 
