@@ -18,12 +18,14 @@ namespace hostinfo {
 // names exactly or ignoring ASCII case (U+017F counts as 's'); other keys are
 // skipped; the last non-null value of a repeated key wins. A value of the wrong
 // kind is not stored and, once the whole text is read, fails the decode with
-// the first such mismatch. The error text is the decoder's own, unprefixed.
+// the first such mismatch. The error text is the decoder's own, unprefixed;
+// when memory runs out it is the system's text for that.
 std::expected<AdapterList, Error> decodeAdapterList(std::string_view json);
 
 // The same decoding, handing each record to `visit` in order instead of
 // keeping the list. Returns whether there was a list (false for null). After a
-// failure, the records already visited do not count.
+// failure, the records already visited do not count. Memory that runs out in
+// `visit` fails the decode too.
 std::expected<bool, Error> decodeAdapters(std::string_view json, const AdapterVisitor& visit);
 
 // The syntax check alone: nullopt when `json` holds exactly one JSON value with

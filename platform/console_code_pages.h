@@ -7,10 +7,10 @@
 
 namespace hostinfo {
 
-// Records the console's output and input code pages, the first time only,
-// and from then on puts them back on Ctrl+C, Ctrl+Break and console close
-// before the default handling ends the process. Returns whether there is a
-// console at all.
+// Records the console's output and input code pages, the first time only.
+// Returns whether there is a console at all. The runner puts them back after
+// each query, and its console control handler on Ctrl+C, Ctrl+Break and
+// console close, after it has ended the running query.
 bool saveConsoleCodePages();
 
 // Puts back each recorded code page that has changed since.

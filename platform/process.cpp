@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "hostinfo/hex.h"
+#include "platform/subprocess.h"
+#include "platform/system_message.h"
 
 namespace hostinfo {
 
@@ -18,7 +20,7 @@ std::string exitStatusText(std::uint32_t status) {
 }
 
 ProgramOutput::ProgramOutput(std::string_view bytes) {
-    reserveRoom(bytes.size());
+    if (!reserveRoom(bytes.size())) throw std::bad_alloc();
     if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
     size_ = bytes.size();
 }
@@ -60,28 +62,76 @@ ProgramOutput::~ProgramOutput() {
     std::free(data_);
 }
 
-void ProgramOutput::reserveRoom(std::size_t room) {
+bool ProgramOutput::reserveRoom(std::size_t room) {
     if (data_ == nullptr && spare.data != nullptr) {
         data_ = std::exchange(spare.data, nullptr);
         capacity_ = std::exchange(spare.capacity, 0);
     }
-    if (capacity_ - size_ >= room && data_ != nullptr) return;
-    const std::size_t capacity = std::max(capacity_ * 2, size_ + std::max<std::size_t>(room, 1));
-    void* grown = std::realloc(data_, capacity);
-    if (grown == nullptr) throw std::bad_alloc();
-    data_ = static_cast<char*>(grown);
-    capacity_ = capacity;
+    if (capacity_ - size_ >= room && data_ != nullptr) return true;
+    // Doubling, or just enough when doubling is refused: the output may be
+    // as large as memory allows.
+    const std::size_t needed = size_ + std::max<std::size_t>(room, 1);
+    for (const std::size_t capacity : {std::max(capacity_ * 2, needed), needed}) {
+        if (void* grown = std::realloc(data_, capacity)) {
+            data_ = static_cast<char*>(grown);
+            capacity_ = capacity;
+            return true;
+        }
+    }
+    return false;
 }
 
+// A pipe hands over at most its buffer size at a time; offering a read more
+// room gains nothing, and tools that check every byte of a read's buffer
+// (valgrind) would pay for all of it on every call.
+constexpr std::size_t kReadSize = 64 * 1024;
+
 std::span<char> ProgramOutput::space() {
-    // A pipe hands over at most its buffer size at a time; offering a read
-    // more room gains nothing, and tools that check every byte of a read's
-    // buffer (valgrind) would pay for all of it on every call.
-    constexpr std::size_t kReadSize = 64 * 1024;
-    reserveRoom(kReadSize);
+    if (!reserveRoom(kReadSize)) return {};
     return {data_ + size_, kReadSize};
 }
 
 void ProgramOutput::commit(std::size_t n) { size_ += n; }
+
+void ProgramOutput::release() {
+    std::free(std::exchange(data_, nullptr));
+    size_ = 0;
+    capacity_ = 0;
+}
+
+ChildOutput readChildOutput(const std::function<PipeChunk(std::span<char> room)>& read) {
+    ChildOutput out;
+    // Where the rest goes once memory has run out.
+    static char dropped[kReadSize];
+    bool outOfMemory = false;
+    for (;;) {
+        std::span<char> room = outOfMemory ? std::span<char>() : out.bytes.space();
+        if (room.empty()) {
+            if (!outOfMemory) {
+                outOfMemory = true;
+                out.bytes.release();
+                out.readError = Error{"read |0: " + outOfMemoryMessage()};
+            }
+            room = dropped;
+        }
+        const PipeChunk chunk = read(room);
+        switch (chunk.kind) {
+            case PipeRead::Data:
+                if (!outOfMemory) out.bytes.commit(chunk.size);
+                break;
+            case PipeRead::NoBytes: break;
+            case PipeRead::End: return out;
+            case PipeRead::Failed:
+                if (!out.readError) out.readError = Error{"read |0: " + systemMessage(chunk.error)};
+                return out;
+        }
+    }
+}
+
+std::expected<ProgramOutput, Error> runResult(ChildOutput output, std::optional<Error> exitFailure) {
+    if (exitFailure) return std::unexpected(std::move(*exitFailure));
+    if (output.readError) return std::unexpected(std::move(*output.readError));
+    return std::move(output.bytes);
+}
 
 }  // namespace hostinfo

@@ -21,23 +21,26 @@ namespace hostinfo {
 class ProgramOutput {
 public:
     ProgramOutput() = default;
-    // Copies, for scripted stand-ins.
+    // Copies, for scripted stand-ins. Throws std::bad_alloc when memory runs
+    // out.
     ProgramOutput(std::string_view bytes);
     ProgramOutput(const std::string& bytes) : ProgramOutput(std::string_view(bytes)) {}
     ProgramOutput(ProgramOutput&& other) noexcept;
     ProgramOutput& operator=(ProgramOutput&& other) noexcept;
     ~ProgramOutput();
 
-    // Room for the next read: 64 KiB.
+    // Room for the next read: 64 KiB, or none when memory has run out.
     std::span<char> space();
     // The last read put `n` bytes at the start of space().
     void commit(std::size_t n);
+    // Gives the memory back at once, not kept for the next query.
+    void release();
 
     std::string_view view() const { return {data_, size_}; }
     operator std::string_view() const { return view(); }
 
 private:
-    void reserveRoom(std::size_t room);
+    bool reserveRoom(std::size_t room);
 
     char* data_ = nullptr;
     std::size_t size_ = 0;
@@ -49,7 +52,8 @@ private:
 // the null device and its standard error is never shown. Waits for it without a
 // time limit and returns its standard output when it exits with status 0.
 // Failures: the program is not found, cannot be started, ends with a non-zero
-// status ("exit status N") or, on POSIX, is killed by a signal.
+// status ("exit status N") or, on POSIX, is killed by a signal; or its output
+// cannot be read, memory for it included ("read |0: <system message>").
 std::expected<ProgramOutput, Error> runProgram(std::string_view program, std::span<const std::string> args);
 
 // The shape of runProgram, so that callers can be handed a scripted stand-in.

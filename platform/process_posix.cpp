@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "hostinfo/ascii.h"
 #include "platform/process.h"
 #include "platform/program_search.h"
+#include "platform/subprocess.h"
 #include "platform/system_message.h"
 
 extern char** environ;
@@ -45,7 +47,20 @@ std::string signalText(int sig) {
     return "signal: " + name;
 }
 
-// Closes both ends of a pipe and the spawn attributes however the run ends.
+// A started query: the child and the read end of its output pipe.
+struct Subprocess {
+    pid_t pid = -1;
+    int output = -1;
+
+    Subprocess() = default;
+    Subprocess(const Subprocess&) = delete;
+    Subprocess& operator=(const Subprocess&) = delete;
+    ~Subprocess() {
+        if (output >= 0) ::close(output);
+    }
+};
+
+// Closes both ends of a pipe and the spawn attributes however the start ends.
 struct SpawnResources {
     int pipe[2] = {-1, -1};
     posix_spawn_file_actions_t actions{};
@@ -59,14 +74,11 @@ struct SpawnResources {
     }
 };
 
-}  // namespace
-
-std::expected<ProgramOutput, Error> runProgram(std::string_view program, std::span<const std::string> args) {
-    const std::optional<std::string> path = findProgram(program);
-    if (!path) return std::unexpected(Error{notFoundText(program, PathStyle::Posix)});
-    const auto startFailure = [&](int err) {
-        return std::unexpected(Error{"fork/exec " + *path + ": " + systemMessage(err)});
-    };
+// Starts the program at `path` with its output on a pipe. Failure: "fork/exec
+// <path>: <system message>".
+std::optional<Error> start(Subprocess& child, const std::string& path, std::string_view program,
+                           std::span<const std::string> args) {
+    const auto startFailure = [&](int err) { return Error{"fork/exec " + path + ": " + systemMessage(err)}; };
 
     SpawnResources res;
     if (::pipe2(res.pipe, O_CLOEXEC) != 0) return startFailure(errno);
@@ -89,40 +101,49 @@ std::expected<ProgramOutput, Error> runProgram(std::string_view program, std::sp
     for (std::string& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    pid_t pid = 0;
-    if (int err = posix_spawn(&pid, path->c_str(), &res.actions, nullptr, argv.data(), environ); err != 0) {
+    if (int err = posix_spawn(&child.pid, path.c_str(), &res.actions, nullptr, argv.data(), environ); err != 0) {
         return startFailure(err);
     }
-    ::close(res.pipe[1]);
-    res.pipe[1] = -1;
+    // Our copy of the write end closes with `res`: it must, or the pipe never
+    // reports its end.
+    child.output = std::exchange(res.pipe[0], -1);
+    return std::nullopt;
+}
 
-    ProgramOutput output;
-    std::optional<int> readError;
+PipeChunk readPipe(int fd, std::span<char> room) {
     for (;;) {
-        const std::span<char> room = output.space();
-        const ssize_t n = ::read(res.pipe[0], room.data(), room.size());
-        if (n > 0) {
-            output.commit(static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            readError = errno;
-            break;
-        }
+        const ssize_t n = ::read(fd, room.data(), room.size());
+        if (n > 0) return {PipeRead::Data, static_cast<std::size_t>(n)};
+        if (n == 0) return {PipeRead::End};
+        if (errno != EINTR) return {PipeRead::Failed, 0, errno};
     }
-    ::close(res.pipe[0]);
-    res.pipe[0] = -1;
+}
 
+// Waits for the child. The failure, if any: how it ended ("exit status N",
+// "signal: <name>") or why it could not be waited for.
+std::optional<Error> finish(Subprocess& child) {
+    ::close(std::exchange(child.output, -1));
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return std::unexpected(Error{"wait: " + systemMessage(errno)});
+    while (::waitpid(child.pid, &status, 0) < 0) {
+        if (errno != EINTR) return Error{"wait: " + systemMessage(errno)};
     }
-    if (WIFSIGNALED(status)) return std::unexpected(Error{signalText(WTERMSIG(status))});
+    if (WIFSIGNALED(status)) return Error{signalText(WTERMSIG(status))};
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-        return std::unexpected(Error{exitStatusText(static_cast<std::uint32_t>(WEXITSTATUS(status)))});
+        return Error{exitStatusText(static_cast<std::uint32_t>(WEXITSTATUS(status)))};
     }
-    if (readError) return std::unexpected(Error{"read |0: " + systemMessage(*readError)});
-    return output;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<ProgramOutput, Error> runProgram(std::string_view program, std::span<const std::string> args) {
+    const std::optional<std::string> path = findProgram(program);
+    if (!path) return std::unexpected(Error{notFoundText(program, PathStyle::Posix)});
+    Subprocess child;
+    if (auto err = start(child, *path, program, args)) return std::unexpected(std::move(*err));
+    ChildOutput output = readChildOutput([&](std::span<char> room) { return readPipe(child.output, room); });
+    std::optional<Error> exitFailure = finish(child);
+    return runResult(std::move(output), std::move(exitFailure));
 }
 
 }  // namespace hostinfo

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <expected>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/console_code_pages.h"
 #include "platform/process.h"
 #include "platform/program_search.h"
+#include "platform/subprocess.h"
 #include "platform/system_message.h"
 #include "platform/wide.h"
 #include "platform/windows_child.h"
@@ -15,7 +17,9 @@
 namespace hostinfo {
 
 static_assert(kCreateSuspended == CREATE_SUSPENDED && kExtendedStartupInfoPresent == EXTENDED_STARTUPINFO_PRESENT &&
-              kCreateNoWindow == CREATE_NO_WINDOW && kErrorBrokenPipe == ERROR_BROKEN_PIPE);
+              kCreateNoWindow == CREATE_NO_WINDOW && kErrorAccessDenied == ERROR_ACCESS_DENIED &&
+              kErrorBrokenPipe == ERROR_BROKEN_PIPE && kCtrlCEvent == CTRL_C_EVENT &&
+              kCtrlBreakEvent == CTRL_BREAK_EVENT && kCtrlCloseEvent == CTRL_CLOSE_EVENT);
 
 namespace {
 
@@ -81,16 +85,64 @@ struct CodePagesRestored {
     ~CodePagesRestored() { restoreConsoleCodePages(); }
 };
 
-// A job object that ends every process in it when its last handle closes: the
-// query, and whatever it started, cannot outlive the command, even when the
-// command is killed. Empty when Windows refuses one (before Windows 8 a
-// process already in a job cannot join another); the query then runs without.
-Handle killOnCloseJob() {
+// The running query's job, for the console control handler, which Windows
+// runs on a thread of its own. It is set before the query is resumed and
+// cleared before the job is closed; the lock keeps the handler from using a
+// handle that is being closed.
+SRWLOCK runningJobLock = SRWLOCK_INIT;
+HANDLE runningJob = nullptr;
+
+void publishRunningJob(HANDLE job) {
+    AcquireSRWLockExclusive(&runningJobLock);
+    runningJob = job;
+    ReleaseSRWLockExclusive(&runningJobLock);
+}
+
+void endRunningQuery() {
+    AcquireSRWLockExclusive(&runningJobLock);
+    if (runningJob != nullptr) TerminateJobObject(runningJob, 1);
+    ReleaseSRWLockExclusive(&runningJobLock);
+}
+
+BOOL WINAPI onConsoleControl(DWORD event) {
+    stopOnConsoleControl(event, StopSteps{endRunningQuery, restoreConsoleCodePages});
+    return FALSE;  // the next handler, in the end the default one, runs on
+}
+
+// Records the console's code pages and, the first time, installs the control
+// handler. Returns whether there is a console.
+bool watchConsole() {
+    static const bool haveConsole = [] {
+        if (!saveConsoleCodePages()) return false;
+        SetConsoleCtrlHandler(onConsoleControl, TRUE);
+        return true;
+    }();
+    return haveConsole;
+}
+
+// A started query: its process, the read end of its output pipe, and the job
+// that ends it, and whatever it started, when the job's last handle closes,
+// even when the command is killed. The job is empty when jobs may not be
+// nested (see runsWithoutJob).
+struct Subprocess {
+    Handle process;
+    Handle output;
+    Handle job;
+
+    Subprocess() = default;
+    Subprocess(const Subprocess&) = delete;
+    Subprocess& operator=(const Subprocess&) = delete;
+    ~Subprocess() { publishRunningJob(nullptr); }
+};
+
+std::expected<Handle, DWORD> killOnCloseJob() {
     Handle job(CreateJobObjectW(nullptr, nullptr));
-    if (!job.valid()) return Handle();
+    if (!job.valid()) return std::unexpected(GetLastError());
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof limits)) return Handle();
+    if (!SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        return std::unexpected(GetLastError());
+    }
     return job;
 }
 
@@ -100,13 +152,18 @@ Handle openNul(DWORD access) {
                               FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-}  // namespace
+// Ends a child that was created suspended and never ran.
+void endUnstarted(HANDLE process) {
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, INFINITE);
+}
 
-std::expected<ProgramOutput, Error> runProgram(std::string_view program, std::span<const std::string> args) {
-    const std::optional<std::wstring> path = findProgram(program);
-    if (!path) return std::unexpected(Error{notFoundText(program, PathStyle::Windows)});
+// Starts the program at `path`, suspended, puts it in its job, publishes the
+// job and lets it run. Failure: "fork/exec <path>: <system message>".
+std::optional<Error> start(Subprocess& child, const std::wstring& path, std::string_view program,
+                           std::span<const std::string> args, bool haveConsole) {
     const auto startFailure = [&](DWORD err) {
-        return std::unexpected(Error{"fork/exec " + fromWide(*path) + ": " + systemMessage(static_cast<int>(err))});
+        return Error{"fork/exec " + fromWide(path) + ": " + systemMessage(static_cast<int>(err))};
     };
 
     // Standard input and standard error are the null device: the child reads
@@ -117,11 +174,10 @@ std::expected<ProgramOutput, Error> runProgram(std::string_view program, std::sp
     Handle errors = openNul(GENERIC_WRITE);
     if (!errors.valid()) return startFailure(GetLastError());
 
-    Handle readEnd;
     Handle writeEnd;
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    if (!CreatePipe(&readEnd.h, &writeEnd.h, &sa, 0)) return startFailure(GetLastError());
-    if (!SetHandleInformation(readEnd.h, HANDLE_FLAG_INHERIT, 0)) return startFailure(GetLastError());
+    if (!CreatePipe(&child.output.h, &writeEnd.h, &sa, 0)) return startFailure(GetLastError());
+    if (!SetHandleInformation(child.output.h, HANDLE_FLAG_INHERIT, 0)) return startFailure(GetLastError());
 
     // Only these three handles are handed down, whatever else is inheritable.
     HANDLE inherited[3] = {input.h, writeEnd.h, errors.h};
@@ -145,56 +201,67 @@ std::expected<ProgramOutput, Error> runProgram(std::string_view program, std::sp
     startup.StartupInfo.hStdError = errors.h;
     startup.lpAttributeList = list;
 
-    const bool haveConsole = saveConsoleCodePages();
-    const CodePagesRestored restored;
-    Handle job = killOnCloseJob();
+    auto job = killOnCloseJob();
+    if (!job) return startFailure(job.error());
 
     std::wstring commandLine = toWide(windowsCommandLine(program, args));
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(path->c_str(), commandLine.data(), nullptr, nullptr, TRUE, childCreationFlags(haveConsole),
+    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, childCreationFlags(haveConsole),
                         nullptr, nullptr, &startup.StartupInfo, &info)) {
         return startFailure(GetLastError());
     }
-    Handle process(info.hProcess);
-    Handle thread(info.hThread);
-    if (job.valid() && !AssignProcessToJobObject(job.h, process.h)) job.reset();
-    if (ResumeThread(thread.h) == static_cast<DWORD>(-1)) {
-        const DWORD err = GetLastError();
-        TerminateProcess(process.h, 1);
-        WaitForSingleObject(process.h, INFINITE);
+    child.process.h = info.hProcess;
+    const Handle thread(info.hThread);
+    if (AssignProcessToJobObject(job->h, child.process.h)) {
+        child.job.h = std::exchange(job->h, INVALID_HANDLE_VALUE);
+        publishRunningJob(child.job.h);
+    } else if (const DWORD err = GetLastError(); !runsWithoutJob(err)) {
+        endUnstarted(child.process.h);
         return startFailure(err);
     }
-    // Our copy of the write end must go, or the pipe never reports its end.
-    writeEnd.reset();
-    input.reset();
-    errors.reset();
-
-    ProgramOutput output;
-    std::optional<DWORD> readError;
-    for (bool reading = true; reading;) {
-        const std::span<char> room = output.space();
-        DWORD n = 0;
-        const bool ok = ReadFile(readEnd.h, room.data(), static_cast<DWORD>(room.size()), &n, nullptr) != FALSE;
-        const DWORD err = ok ? ERROR_SUCCESS : GetLastError();
-        switch (classifyPipeRead(ok, n, err)) {
-            case PipeRead::Data: output.commit(n); break;
-            case PipeRead::NoBytes: break;
-            case PipeRead::End: reading = false; break;
-            case PipeRead::Failed:
-                readError = err;
-                reading = false;
-                break;
-        }
+    if (ResumeThread(thread.h) == static_cast<DWORD>(-1)) {
+        const DWORD err = GetLastError();
+        endUnstarted(child.process.h);
+        return startFailure(err);
     }
-    readEnd.reset();
+    // Our copy of the write end closes with `writeEnd`: it must, or the pipe
+    // never reports its end.
+    return std::nullopt;
+}
 
+PipeChunk readPipe(HANDLE pipe, std::span<char> room) {
+    DWORD n = 0;
+    const bool ok = ReadFile(pipe, room.data(), static_cast<DWORD>(room.size()), &n, nullptr) != FALSE;
+    return classifyPipeRead(ok, n, ok ? ERROR_SUCCESS : GetLastError());
+}
+
+// Waits for the child. The failure, if any: its exit status, or why it could
+// not be waited for.
+std::optional<Error> finish(Subprocess& child) {
+    child.output.reset();
     DWORD code = 0;
-    if (WaitForSingleObject(process.h, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process.h, &code)) {
-        return std::unexpected(Error{"wait: " + systemMessage(static_cast<int>(GetLastError()))});
+    if (WaitForSingleObject(child.process.h, INFINITE) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(child.process.h, &code)) {
+        return Error{"wait: " + systemMessage(static_cast<int>(GetLastError()))};
     }
-    if (code != 0) return std::unexpected(Error{exitStatusText(code)});
-    if (readError) return std::unexpected(Error{"read |0: " + systemMessage(static_cast<int>(*readError))});
-    return output;
+    if (code != 0) return Error{exitStatusText(code)};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<ProgramOutput, Error> runProgram(std::string_view program, std::span<const std::string> args) {
+    const std::optional<std::wstring> path = findProgram(program);
+    if (!path) return std::unexpected(Error{notFoundText(program, PathStyle::Windows)});
+    // The query may switch the console's code pages (Windows PowerShell sets
+    // UTF-8 output); they are put back when it has ended, however it ended.
+    const bool haveConsole = watchConsole();
+    const CodePagesRestored restored;
+    Subprocess child;
+    if (auto err = start(child, *path, program, args, haveConsole)) return std::unexpected(std::move(*err));
+    ChildOutput output = readChildOutput([&](std::span<char> room) { return readPipe(child.output.h, room); });
+    std::optional<Error> exitFailure = finish(child);
+    return runResult(std::move(output), std::move(exitFailure));
 }
 
 }  // namespace hostinfo

@@ -8,4 +8,7 @@ namespace hostinfo {
 // that it reads on after "open collection.txt: " ("is a directory").
 std::string systemMessage(int errorNumber);
 
+// The system's text for lack of memory ("cannot allocate memory" on Linux).
+std::string outOfMemoryMessage();
+
 }  // namespace hostinfo

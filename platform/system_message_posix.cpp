@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 
 #include "hostinfo/ascii.h"
@@ -10,5 +11,7 @@ std::string systemMessage(int errorNumber) {
     if (!text.empty()) text[0] = lowerAscii(text[0]);
     return text;
 }
+
+std::string outOfMemoryMessage() { return systemMessage(ENOMEM); }
 
 }  // namespace hostinfo

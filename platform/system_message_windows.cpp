@@ -18,4 +18,6 @@ std::string systemMessage(int errorNumber) {
     return message;
 }
 
+std::string outOfMemoryMessage() { return systemMessage(ERROR_NOT_ENOUGH_MEMORY); }
+
 }  // namespace hostinfo

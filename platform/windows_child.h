@@ -6,12 +6,18 @@
 
 #include <cstdint>
 
+#include "platform/subprocess.h"
+
 namespace hostinfo {
 
 inline constexpr std::uint32_t kCreateSuspended = 0x00000004;
 inline constexpr std::uint32_t kExtendedStartupInfoPresent = 0x00080000;
 inline constexpr std::uint32_t kCreateNoWindow = 0x08000000;
+inline constexpr std::uint32_t kErrorAccessDenied = 5;
 inline constexpr std::uint32_t kErrorBrokenPipe = 109;
+inline constexpr std::uint32_t kCtrlCEvent = 0;
+inline constexpr std::uint32_t kCtrlBreakEvent = 1;
+inline constexpr std::uint32_t kCtrlCloseEvent = 2;
 
 // The flags a query is started with. It starts suspended, so that it is in
 // its job object before it can start anything itself. With a console of our
@@ -19,16 +25,28 @@ inline constexpr std::uint32_t kErrorBrokenPipe = 109;
 // window for it, so it gets a hidden console of its own instead.
 std::uint32_t childCreationFlags(bool haveConsole);
 
-enum class PipeRead {
-    Data,     // bytes arrived
-    NoBytes,  // the child wrote zero bytes: keep reading
-    End,      // every write end is closed: the output is complete
-    Failed,   // the read failed; the error is the run's
-};
-
 // What one ReadFile on the child's output pipe means. A read that succeeds
 // with zero bytes is a zero-byte write by the child, not the end of its
 // output: only a broken pipe ends it.
-PipeRead classifyPipeRead(bool succeeded, std::uint32_t bytesRead, std::uint32_t lastError);
+PipeChunk classifyPipeRead(bool succeeded, std::uint32_t bytesRead, std::uint32_t lastError);
+
+// Whether a query whose job assignment failed with `error` may run without
+// the job. Only a refusal to nest jobs (before Windows 8 a process that is
+// already in a job cannot join another: access denied) allows it; on any
+// other failure the query is ended before it has run and the start fails, so
+// that no query ever runs unbound by accident.
+bool runsWithoutJob(std::uint32_t error);
+
+// What the console control handler does, in this order.
+struct StopSteps {
+    void (*endQuery)();          // ends the running query's job, if any
+    void (*restoreCodePages)();  // puts the console's code pages back
+};
+
+// Ctrl+C, Ctrl+Break and the console closing: the running query is ended
+// first, so that it cannot switch the console's code pages again once they
+// are back, then the code pages are put back. Other events change nothing.
+// Either way the default handling, which ends the process, goes on after.
+void stopOnConsoleControl(std::uint32_t event, const StopSteps& steps);
 
 }  // namespace hostinfo

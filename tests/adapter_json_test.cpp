@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "hostinfo/adapter_json.h"
+#include "platform/system_message.h"
 
 namespace hostinfo {
 
@@ -102,6 +104,9 @@ TEST(DecodeAdapterList, KeyMatching) {
          R"([{"Status": {"a": [1, {"b": "]"}]}, "ifIndex": 12, "Name": "n", "Up": true}])",
          {"n", "", "", ""}},
         {"Description is not a key", R"([{"Description": "d"}])", {}},
+        {"a key that only starts or ends like a field name is another key",
+         R"([{"Name": "n", "Names": "x", "Nam": "x", "MacAddress": "m", "MacAddressX": "y", "XMacAddress": "z"}])",
+         {"n", "", "", "m"}},
         {"last non-null duplicate wins", R"([{"Name": "a", "name": "b", "NAME": null}])", {"b", "", "", ""}},
     };
     for (const Case& c : cases) {
@@ -199,6 +204,14 @@ TEST(DecodeAdapterList, DeepNesting) {
 
     auto unclosed = decodeAdapterList(std::string(depth, '{'));
     ASSERT_FALSE(unclosed.has_value());
+}
+
+// Memory that runs out while the records are decoded or kept fails the decode
+// with the system's text for it, instead of ending the program.
+TEST(DecodeAdapters, MemoryRunningOutIsADecodeFailure) {
+    auto result = decodeAdapters(kTwoAdapters, [](WinNic&&) { throw std::bad_alloc(); });
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().text, outOfMemoryMessage());
 }
 
 }  // namespace

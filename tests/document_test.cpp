@@ -64,7 +64,7 @@ TEST(EncodeDocument, NullAndEmptyContainers) {
 }
 
 // The PCI list is written from the full list: only identifiers that start
-// with "PCI" in capitals, in list order, with canonical MAC texts and an empty
+// with "PCI" in capitals (not those that hold it further on), in list order, with canonical MAC texts and an empty
 // one where the text cannot be read.
 TEST(EncodeDocument, PciListFromAllInterfaces) {
     jsonOut doc;
@@ -73,6 +73,7 @@ TEST(EncodeDocument, PciListFromAllInterfaces) {
         {"b", "", "PCI", "zz"},
         {"c", "", "PC", "02-00-00-00-00-03"},
         {"d", "", "PCIe", "0200.0000.0004"},
+        {"e", "", "ROOT\\PCI\\0000", "02-00-00-00-00-05"},
     };
     const std::string out = encodeDocument(doc);
     const std::string pci = out.substr(0, out.find("\"all_interfaces\""));

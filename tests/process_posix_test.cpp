@@ -50,7 +50,28 @@ protected:
     std::optional<std::string> savedPath_;
 };
 
+// Puts a pipe holding bytes on our own standard input while it lives, so that
+// a child that inherited it would read them.
+class BytesOnStandardInput {
+public:
+    BytesOnStandardInput() {
+        int p[2];
+        if (::pipe(p) != 0 || ::write(p[1], "inherited", 9) != 9) ADD_FAILURE() << "no pipe";
+        ::close(p[1]);
+        ::dup2(p[0], 0);
+        ::close(p[0]);
+    }
+    ~BytesOnStandardInput() {
+        ::dup2(saved_, 0);
+        ::close(saved_);
+    }
+
+private:
+    int saved_ = ::dup(0);
+};
+
 TEST_F(RunProgramPosix, PassesArgumentsAsTheyAreAndGivesAnEmptyStdin) {
+    const BytesOnStandardInput ours;
     script(bin_ / "powershell", R"sh(for a in "$@"; do printf '<%s>' "$a"; done; printf 'stdin=%s' "$(cat)")sh");
     const std::array<std::string, 4> args = {"-Command", "a b", "", "$HOME \"q\" \\"};
     auto out = run(args);

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/process.h"
 #include "platform/program_search.h"
-#include "platform/windows_child.h"
 
 namespace hostinfo {
 namespace {
@@ -39,23 +37,6 @@ TEST(SearchDirectories, QuotedWindowsEntries) {
     EXPECT_EQ(searchDirectories(R"("/usr/bin":/bin)", PathStyle::Posix), Dirs{"/bin"});
 }
 
-// The Windows runner's choices that Wine cannot show.
-TEST(ChildCreationFlags, HiddenConsoleOnlyWithoutOneOfOurOwn) {
-    // With a console the query shares it (the output-encoding line changes
-    // the console's code page, which the runner puts back).
-    EXPECT_EQ(childCreationFlags(true), kExtendedStartupInfoPresent | kCreateSuspended);
-    // Without one, Windows would open a visible console window per query.
-    EXPECT_EQ(childCreationFlags(false), kExtendedStartupInfoPresent | kCreateSuspended | kCreateNoWindow);
-}
-
-TEST(ClassifyPipeRead, OnlyABrokenPipeEndsTheOutput) {
-    EXPECT_EQ(classifyPipeRead(true, 512, 0), PipeRead::Data);
-    // A child's zero-byte write: the output goes on.
-    EXPECT_EQ(classifyPipeRead(true, 0, 0), PipeRead::NoBytes);
-    EXPECT_EQ(classifyPipeRead(false, 0, kErrorBrokenPipe), PipeRead::End);
-    EXPECT_EQ(classifyPipeRead(false, 0, 6 /* ERROR_INVALID_HANDLE */), PipeRead::Failed);
-}
-
 TEST(PathExtensions, DefaultsAndNormalisation) {
     EXPECT_EQ(pathExtensions(std::nullopt), (Dirs{".com", ".exe", ".bat", ".cmd"}));
     EXPECT_EQ(pathExtensions(".COM;.EXE;;BAT;.Ps1"), (Dirs{".com", ".exe", ".bat", ".ps1"}));
@@ -73,15 +54,6 @@ TEST(NotFoundText, NamesTheSearchPathVariable) {
     EXPECT_EQ(notFoundText("powershell", PathStyle::Posix), "exec: \"powershell\": executable file not found in $PATH");
     EXPECT_EQ(notFoundText("powershell", PathStyle::Windows),
               "exec: \"powershell\": executable file not found in %PATH%");
-}
-
-TEST(ExitStatusText, DecimalBelow0x10000ThenHex) {
-    EXPECT_EQ(exitStatusText(1), "exit status 1");
-    EXPECT_EQ(exitStatusText(255), "exit status 255");
-    EXPECT_EQ(exitStatusText(0xFFFF), "exit status 65535");
-    EXPECT_EQ(exitStatusText(0x10000), "exit status 0x10000");
-    EXPECT_EQ(exitStatusText(0xC0000005), "exit status 0xc0000005");
-    EXPECT_EQ(exitStatusText(0xFFFFFFFF), "exit status 0xffffffff");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
+#include "cmd/collection/guarded_run.h"
 #include "cmd/collection/run.h"
 
 // The command takes no arguments; any that are given are ignored.
-int main() { return collection::collectionRun(); }
+int main() { return collection::guardedRun(collection::collectionRun); }

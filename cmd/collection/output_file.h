@@ -26,9 +26,10 @@ std::expected<OutputFile, hostinfo::Error> createOutputFile(std::string_view nam
 // message>".
 std::optional<hostinfo::Error> writeAll(OutputFile file, std::string_view name, std::string_view bytes);
 
-// Closes the file. A failure here means the bytes may not have reached the
-// disk (a deferred write error on a network share, say), so it reads as a
-// write failure: "write <name>: <system message>".
+// Closes the file; on Windows it is flushed first, since only a flush reports
+// a deferred write error there. A failure here means the bytes may not have
+// reached the disk (a deferred write error on a network share, say), so it
+// reads as a write failure: "write <name>: <system message>".
 std::optional<hostinfo::Error> closeOutputFile(OutputFile file, std::string_view name);
 
 }  // namespace collection

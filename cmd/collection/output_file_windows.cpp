@@ -53,7 +53,14 @@ std::optional<hostinfo::Error> writeAll(OutputFile file, std::string_view name, 
 }
 
 std::optional<hostinfo::Error> closeOutputFile(OutputFile file, std::string_view name) {
-    if (!CloseHandle(reinterpret_cast<HANDLE>(file.handle))) return failure("write", name, GetLastError());
+    // CloseHandle does not report a deferred write error: data written behind
+    // (a network share, a failing disk) is forced out and checked only by a
+    // flush. The file is closed whether or not the flush succeeds.
+    const HANDLE h = reinterpret_cast<HANDLE>(file.handle);
+    const DWORD flushError = FlushFileBuffers(h) ? ERROR_SUCCESS : GetLastError();
+    const DWORD closeError = CloseHandle(h) ? ERROR_SUCCESS : GetLastError();
+    if (flushError != ERROR_SUCCESS) return failure("write", name, flushError);
+    if (closeError != ERROR_SUCCESS) return failure("write", name, closeError);
     return std::nullopt;
 }
 

@@ -39,6 +39,7 @@ Host makeHost() {
     h.standIn = envOr("E2E_STANDIN", E2E_DEFAULT_STANDIN);
     h.version = readAll(envOr("E2E_VERSION_FILE", E2E_DEFAULT_VERSION_FILE));
     h.closeFailsLibrary = envOr("E2E_CLOSE_FAILS", E2E_DEFAULT_CLOSE_FAILS);
+    h.flushFailsLibrary = envOr("E2E_FLUSH_FAILS", E2E_DEFAULT_FLUSH_FAILS);
     const std::string wine = envOr("E2E_WINE", "");
     if (wine.empty()) {
         // E2E_WRAPPER runs the command under a tool, valgrind for instance.
@@ -49,6 +50,9 @@ Host makeHost() {
         h.pathVariable = "$PATH";
         h.searchPathVariable = "PATH";
         h.platform = "posix";
+#if !defined(__SANITIZE_ADDRESS__)
+        h.addressSpaceCanBeLimited = h.launcher.empty();
+#endif
     } else {
         h.launcher = {wine};
         h.standInName = "powershell.exe";
@@ -81,8 +85,7 @@ std::string Host::nativePath(const std::filesystem::path& path) const {
 
 Result Host::runCollection(const std::filesystem::path& binary, const std::filesystem::path& work,
                            const std::string& searchPath,
-                           const std::vector<std::pair<std::string, std::string>>& extras,
-                           long long fileSizeLimit) const {
+                           const std::vector<std::pair<std::string, std::string>>& extras, const Limits& limits) const {
     std::vector<std::string> env;
     // The extra variables and the search path replace inherited ones of the
     // same name: with a name twice, getenv would find the inherited one.
@@ -122,12 +125,18 @@ Result Host::runCollection(const std::filesystem::path& binary, const std::files
         ::close(out[0]);
         ::close(out[1]);
         if (::chdir(work.c_str()) != 0) ::_exit(126);
-        if (fileSizeLimit >= 0) {
+        if (limits.fileSize >= 0) {
             // A full disk, as far as the command can tell: writes past the
             // limit fail with EFBIG instead of killing it.
             std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            const rlimit limit{static_cast<rlim_t>(limits.fileSize), static_cast<rlim_t>(limits.fileSize)};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+        }
+        if (limits.addressSpace >= 0) {
+            // Memory runs out, as far as the command can tell: allocations
+            // past the limit fail.
+            const rlimit limit{static_cast<rlim_t>(limits.addressSpace), static_cast<rlim_t>(limits.addressSpace)};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
         }
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);

@@ -17,6 +17,12 @@ struct Result {
     std::string stderrBytes;
 };
 
+// Limits the command runs under (POSIX only); -1 leaves one as it is.
+struct Limits {
+    long long fileSize = -1;      // the largest file it may write, in bytes
+    long long addressSpace = -1;  // its address space, in bytes
+};
+
 struct Host {
     std::filesystem::path collection;         // the binary under test
     std::filesystem::path standIn;            // the stand-in powershell to install
@@ -28,15 +34,20 @@ struct Host {
     std::string searchPathVariable;           // PATH, or WINEPATH under Wine
     std::string platform;                     // "posix" or "windows"
     std::filesystem::path closeFailsLibrary;  // preloaded to make closing collection.txt fail
+    std::filesystem::path flushFailsLibrary;  // preloaded into Wine to make flushing collection.txt fail
+    // Whether an address-space limit shows what the command does when memory
+    // runs out: not under valgrind or AddressSanitizer, which need more
+    // address space than any such limit leaves.
+    bool addressSpaceCanBeLimited = false;
 
     // A host path as the binary under test sees it.
     std::string nativePath(const std::filesystem::path& path) const;
 
     // Runs `collection` (a copy of the binary under test) in `work` with `searchPath` as its search path and the
-    // extra variables set, and collects what it printed and its status.
+    // extra variables set and under `limits`, and collects what it printed and its status.
     Result runCollection(const std::filesystem::path& collection, const std::filesystem::path& work,
                          const std::string& searchPath, const std::vector<std::pair<std::string, std::string>>& env,
-                         long long fileSizeLimit = -1) const;
+                         const Limits& limits = {}) const;
 };
 
 // A file that the command under test cannot open for writing. Root is stopped

@@ -20,8 +20,17 @@
 //                          (RLIMIT_FSIZE, SIGXFSZ ignored)
 //   setup.close-fails      closing collection.txt fails with EIO (an
 //                          LD_PRELOAD interposer; POSIX only)
+//   setup.flush-fails      flushing collection.txt fails: fsync fails with
+//                          EIO (an LD_PRELOAD interposer on Wine; Windows
+//                          under Wine only)
+//   setup.as-limit         the command's address space, in bytes: memory runs
+//                          out past it (skipped under valgrind and
+//                          AddressSanitizer)
 //   only.posix, only.windows  the scenario runs on that platform alone
 //   expect.stdout          what the command prints (default: nothing)
+//   expect.stdout-prefix   what it prints up to a system message whose
+//                          wording differs between Windows and Wine; the
+//                          message must follow
 //   expect.status          its exit status (default 0)
 //   expect.calls           the stand-in's log: which queries ran, in order
 //   expect.collection.txt  the file's bytes, @VERSION@ standing for the build's
@@ -127,18 +136,32 @@ void runScenario(const fs::path& scenario) {
             env.emplace_back(line.substr(0, eq), line.substr(eq + 1));
         }
     }
+    if (fs::exists(scenario / "setup.flush-fails")) {
+        if (host.flushFailsLibrary.empty()) GTEST_SKIP() << "no interposer to make a flush fail here";
+        env.emplace_back("LD_PRELOAD", host.flushFailsLibrary.string());
+    }
     if (fs::exists(scenario / "setup.close-fails")) {
         env.emplace_back("LD_PRELOAD", host.closeFailsLibrary.string());
         // AddressSanitizer wants its runtime first among the preloads.
         const char* asan = std::getenv("ASAN_OPTIONS");
         env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
     }
-    const long long fileSizeLimit = std::stoll(setup("setup.fsize-limit").value_or("-1"));
-    const e2e::Result result = host.runCollection(collection, work, searchPath, env, fileSizeLimit);
+    e2e::Limits limits;
+    limits.fileSize = std::stoll(setup("setup.fsize-limit").value_or("-1"));
+    limits.addressSpace = std::stoll(setup("setup.as-limit").value_or("-1"));
+    if (limits.addressSpace >= 0 && !host.addressSpaceCanBeLimited) {
+        GTEST_SKIP() << "valgrind and AddressSanitizer need more address space than the limit leaves";
+    }
+    const e2e::Result result = host.runCollection(collection, work, searchPath, env, limits);
 
     std::string wantStdout = replaceAll(expect("expect.stdout").value_or(""), "@PATHVAR@", host.pathVariable);
     if (readOnly) wantStdout = replaceAll(wantStdout, "@READONLY_ERROR@", readOnly->message);
-    EXPECT_EQ(result.stdoutBytes, wantStdout);
+    if (auto prefix = expect("expect.stdout-prefix")) {
+        EXPECT_TRUE(result.stdoutBytes.starts_with(*prefix) && result.stdoutBytes.size() > prefix->size())
+            << "stdout: " << result.stdoutBytes;
+    } else {
+        EXPECT_EQ(result.stdoutBytes, wantStdout);
+    }
     EXPECT_EQ(result.status, std::stoi(expect("expect.status").value_or("0")));
     // The queries write to their standard error; none of it may show.
     EXPECT_EQ(result.stderrBytes, "");

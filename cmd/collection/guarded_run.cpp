@@ -1,0 +1,35 @@
+#include "cmd/collection/guarded_run.h"
+
+#include <exception>
+#include <new>
+#include <string>
+
+#include "cmd/collection/console.h"
+#include "platform/system_message.h"
+
+namespace collection {
+
+int guardedRun(int (*body)()) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        // Printing needs memory too; when even that fails, the status still
+        // tells.
+        try {
+            std::string reason = "unknown error";
+            try {
+                throw;
+            } catch (const std::bad_alloc&) {
+                reason = hostinfo::outOfMemoryMessage();
+            } catch (const std::exception& e) {
+                reason = e.what();
+            } catch (...) {
+            }
+            printMessage("failed to collect host information: " + reason);
+        } catch (...) {
+        }
+        return 1;
+    }
+}
+
+}  // namespace collection

@@ -1,0 +1,37 @@
+// Preloaded into Wine as it runs the command under test: forcing a file named
+// collection.txt out to disk (fsync or fdatasync, which Wine's
+// FlushFileBuffers comes down to) fails with EIO, the way a deferred write
+// error on a network share or a failing disk surfaces. Every other file is
+// untouched.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+using Sync = int (*)(int);
+
+bool isOutputFile(int fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t n = readlink(link, target, sizeof target);
+    return n > 0 && std::string_view(target, static_cast<std::size_t>(n)).ends_with("/collection.txt");
+}
+
+int syncOrFail(int fd, const char* name) {
+    if (isOutputFile(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return reinterpret_cast<Sync>(dlsym(RTLD_NEXT, name))(fd);
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) { return syncOrFail(fd, "fsync"); }
+extern "C" int fdatasync(int fd) { return syncOrFail(fd, "fdatasync"); }

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/subprocess.h"
+#include "platform/system_message.h"
+#include "platform/windows_child.h"
+
+namespace hostinfo {
+namespace {
+
+// A pipe that hands out scripted pieces, one per read.
+ChildOutput readScripted(std::deque<std::pair<PipeRead, std::string>> pieces, int error = 0) {
+    return readChildOutput([&](std::span<char> room) {
+        if (pieces.empty()) return PipeChunk{PipeRead::End};
+        auto [kind, bytes] = pieces.front();
+        pieces.pop_front();
+        if (kind == PipeRead::Failed) return PipeChunk{kind, 0, error};
+        EXPECT_LE(bytes.size(), room.size());
+        bytes.copy(room.data(), bytes.size());
+        return PipeChunk{kind, bytes.size()};
+    });
+}
+
+TEST(ReadChildOutput, JoinsThePiecesUpToTheEnd) {
+    ChildOutput out = readScripted({{PipeRead::Data, "ab"}, {PipeRead::NoBytes, ""}, {PipeRead::Data, "c"}});
+    EXPECT_EQ(out.bytes.view(), "abc");
+    EXPECT_FALSE(out.readError);
+}
+
+TEST(ReadChildOutput, AFailedReadStopsWithTheSystemsMessage) {
+    ChildOutput out = readScripted({{PipeRead::Data, "ab"}, {PipeRead::Failed, ""}, {PipeRead::Data, "c"}}, 5);
+    ASSERT_TRUE(out.readError);
+    EXPECT_EQ(out.readError->text, "read |0: " + systemMessage(5));
+}
+
+TEST(RunResult, ExitFailureThenReadErrorThenOutput) {
+    const auto output = [](std::optional<Error> readError) {
+        return ChildOutput{ProgramOutput(std::string_view("out")), std::move(readError)};
+    };
+    EXPECT_EQ(runResult(output(Error{"read |0: x"}), Error{"exit status 3"}).error().text, "exit status 3");
+    EXPECT_EQ(runResult(output(Error{"read |0: x"}), std::nullopt).error().text, "read |0: x");
+    auto ok = runResult(output(std::nullopt), std::nullopt);
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_EQ(ok->view(), "out");
+}
+
+TEST(ExitStatusText, DecimalBelow0x10000ThenHex) {
+    EXPECT_EQ(exitStatusText(1), "exit status 1");
+    EXPECT_EQ(exitStatusText(255), "exit status 255");
+    EXPECT_EQ(exitStatusText(0xFFFF), "exit status 65535");
+    EXPECT_EQ(exitStatusText(0x10000), "exit status 0x10000");
+    EXPECT_EQ(exitStatusText(0xC0000005), "exit status 0xc0000005");
+    EXPECT_EQ(exitStatusText(0xFFFFFFFF), "exit status 0xffffffff");
+}
+
+// The Windows runner's choices that Wine cannot show.
+TEST(ChildCreationFlags, HiddenConsoleOnlyWithoutOneOfOurOwn) {
+    // With a console the query shares it (the output-encoding line changes
+    // the console's code page, which the runner puts back).
+    EXPECT_EQ(childCreationFlags(true), kExtendedStartupInfoPresent | kCreateSuspended);
+    // Without one, Windows would open a visible console window per query.
+    EXPECT_EQ(childCreationFlags(false), kExtendedStartupInfoPresent | kCreateSuspended | kCreateNoWindow);
+}
+
+TEST(ClassifyPipeRead, OnlyABrokenPipeEndsTheOutput) {
+    const PipeChunk data = classifyPipeRead(true, 512, 0);
+    EXPECT_EQ(data.kind, PipeRead::Data);
+    EXPECT_EQ(data.size, 512u);
+    // A child's zero-byte write: the output goes on.
+    EXPECT_EQ(classifyPipeRead(true, 0, 0).kind, PipeRead::NoBytes);
+    EXPECT_EQ(classifyPipeRead(false, 0, kErrorBrokenPipe).kind, PipeRead::End);
+    const PipeChunk failed = classifyPipeRead(false, 0, 6 /* ERROR_INVALID_HANDLE */);
+    EXPECT_EQ(failed.kind, PipeRead::Failed);
+    EXPECT_EQ(failed.error, 6);
+}
+
+TEST(RunsWithoutJob, OnlyWhenJobsMayNotBeNested) {
+    struct Case {
+        const char* name;
+        std::uint32_t error;
+        bool withoutJob;
+    };
+    const Case cases[] = {
+        {"access denied: already in a job that allows no other", kErrorAccessDenied, true},
+        {"invalid handle", 6, false},
+        {"not enough quota", 1816, false},
+        {"invalid parameter", 87, false},
+        {"no error code at all", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runsWithoutJob(c.error), c.withoutJob);
+    }
+}
+
+std::vector<std::string> steps;
+
+TEST(StopOnConsoleControl, EndsTheQueryBeforePuttingTheCodePagesBack) {
+    const StopSteps record{[] { steps.push_back("end query"); }, [] { steps.push_back("restore code pages"); }};
+    struct Case {
+        const char* name;
+        std::uint32_t event;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"Ctrl+C", kCtrlCEvent, {"end query", "restore code pages"}},
+        {"Ctrl+Break", kCtrlBreakEvent, {"end query", "restore code pages"}},
+        {"console closed", kCtrlCloseEvent, {"end query", "restore code pages"}},
+        {"logoff: not for a console program", 5, {}},
+        {"shutdown: not for a console program", 6, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        steps.clear();
+        stopOnConsoleControl(c.event, record);
+        EXPECT_EQ(steps, c.want);
+    }
+}
+
+}  // namespace
+}  // namespace hostinfo
