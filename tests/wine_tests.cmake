@@ -53,20 +53,16 @@ add_test(NAME windows.signing COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/signing
 add_test(NAME windows.imports_only_system_dlls
   COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-imports.sh ${OBJDUMP} $<TARGET_FILE:collection>)
 
-# The driver is a program for the build machine, so it is built with the
-# build machine's compiler, apart from this cross build.
-include(ExternalProject)
-set(E2E_DRIVER_DIR ${CMAKE_BINARY_DIR}/e2e-driver)
-ExternalProject_Add(e2e_driver
-  SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/e2e
-  BINARY_DIR ${E2E_DRIVER_DIR}
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOLLECTION_WERROR=${COLLECTION_WERROR}
-  INSTALL_COMMAND ""
-  BUILD_ALWAYS ON)
-add_dependencies(e2e_driver collection fake_powershell)
-
-set(E2E_ENV "${WINE_ENV};E2E_WINE=${WINE};E2E_COLLECTION=$<TARGET_FILE:collection>"
-            ";E2E_STANDIN=$<TARGET_FILE:fake_powershell>;E2E_VERSION_FILE=${COMMIT_HASH_TXT}")
+# Every scenario runs through the end-to-end driver built for Windows, as it
+# would on a Windows host: a PE program under Wine that starts collection.exe
+# with CreateProcessW. Paths reach it as Wine shows them (drive Z:).
+set(E2E_DEFAULT_COLLECTION "")
+set(E2E_DEFAULT_STANDIN "")
+set(E2E_DEFAULT_VERSION_FILE "")
+add_subdirectory(e2e)
+add_dependencies(collection_e2e_tests collection fake_powershell)
+set(E2E_ENV "${WINE_ENV};E2E_COLLECTION=Z:$<TARGET_FILE:collection>;E2E_STANDIN=Z:$<TARGET_FILE:fake_powershell>"
+            ";E2E_VERSION_FILE=Z:${COMMIT_HASH_TXT};E2E_SCENARIOS=Z:${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios")
 string(REPLACE ";;" ";" E2E_ENV "${E2E_ENV}")
 file(GLOB scenario_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/*)
 set(e2e_filters "E2ELarge.*")
@@ -80,6 +76,30 @@ foreach(filter ${e2e_filters})
   if(short STREQUAL "*")
     set(short large)
   endif()
-  add_test(NAME wine.e2e.${short} COMMAND ${E2E_DRIVER_DIR}/collection_e2e_tests --gtest_filter=${filter})
+  add_test(NAME wine.e2e.${short} COMMAND ${WINE} $<TARGET_FILE:collection_e2e_tests> --gtest_filter=${filter})
   set_tests_properties(wine.e2e.${short} PROPERTIES ENVIRONMENT "${E2E_ENV}" FIXTURES_REQUIRED wine TIMEOUT 180)
+endforeach()
+
+# What only Linux can do to the Windows command: the same driver, built for
+# the build machine, starts collection.exe under Wine with an interposer
+# preloaded into Wine (a flush that fails), or makes collection.txt immutable,
+# which stops Wine even as root (the read-only attribute does not). Only those
+# scenarios run this way.
+include(ExternalProject)
+set(E2E_DRIVER_DIR ${CMAKE_BINARY_DIR}/e2e-driver)
+ExternalProject_Add(e2e_driver
+  SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/e2e
+  BINARY_DIR ${E2E_DRIVER_DIR}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOLLECTION_WERROR=${COLLECTION_WERROR}
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON)
+add_dependencies(e2e_driver collection fake_powershell)
+set(E2E_LINUX_ENV "${WINE_ENV};E2E_WINE=${WINE};E2E_COLLECTION=$<TARGET_FILE:collection>"
+                  ";E2E_STANDIN=$<TARGET_FILE:fake_powershell>;E2E_VERSION_FILE=${COMMIT_HASH_TXT}")
+string(REPLACE ";;" ";" E2E_LINUX_ENV "${E2E_LINUX_ENV}")
+foreach(scenario flush_fails existing_file_unwritable)
+  add_test(NAME wine.e2e.linux_driver.${scenario}
+    COMMAND ${E2E_DRIVER_DIR}/collection_e2e_tests --gtest_filter=E2E/Scenario.Run/${scenario})
+  set_tests_properties(wine.e2e.linux_driver.${scenario} PROPERTIES ENVIRONMENT "${E2E_LINUX_ENV}"
+    FIXTURES_REQUIRED wine TIMEOUT 180)
 endforeach()

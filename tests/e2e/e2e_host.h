@@ -1,10 +1,12 @@
 #pragma once
 
-// Where and how the end-to-end tests run the command: natively, or as a
-// Windows executable under Wine. The choice comes from the environment (see
-// e2e_host.cpp), so one test binary serves both.
+// Where and how the end-to-end tests run the command: natively (Linux, or
+// Windows, also under Wine), or, from a Linux driver, as a Windows executable
+// started under Wine. The choice comes from the environment (see
+// e2e_host.cpp), so one test binary serves each build.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,8 +33,9 @@ struct Host {
     std::string pathVariable;                 // "$PATH" or "%PATH%", as the not-found message says
     std::string version;                      // the version the binary was built with
     std::vector<std::string> launcher;        // what runs the binary: nothing, a tool, or Wine
-    std::string searchPathVariable;           // PATH, or WINEPATH under Wine
-    std::string platform;                     // "posix" or "windows"
+    std::string searchPathVariable;           // PATH, or WINEPATH under Wine from Linux
+    std::string platform;                     // "posix" or "windows": the command's platform
+    bool wineFromLinux = false;               // a Linux driver starts a Windows command under Wine
     std::filesystem::path closeFailsLibrary;  // preloaded to make closing collection.txt fail
     std::filesystem::path flushFailsLibrary;  // preloaded into Wine to make flushing collection.txt fail
     // Whether an address-space limit shows what the command does when memory
@@ -50,21 +53,17 @@ struct Host {
                          const Limits& limits = {}) const;
 };
 
-// A file that the command under test cannot open for writing. Root is stopped
-// only by the immutable flag, which the object clears again when it goes.
-struct ReadOnlyFile {
-    std::filesystem::path path;
-    std::string message;  // the system's message for opening it to write
-    std::string error;    // why the file could not be made unwritable
-    bool immutable = false;
+// A fault set up on a file before a run, undone when the object goes.
+struct FileFault {
+    std::string message;  // the system's message for opening the file to write, as the command shows it
+    std::string error;    // why the fault could not be set up here: the scenario is skipped
+    std::function<void()> undo;
 
-    ReadOnlyFile() = default;
-    ReadOnlyFile(ReadOnlyFile&& other) noexcept;
-    ReadOnlyFile& operator=(ReadOnlyFile&&) = delete;
-    ~ReadOnlyFile();
+    FileFault() = default;
+    FileFault(FileFault&& other) noexcept;
+    FileFault& operator=(FileFault&&) = delete;
+    ~FileFault();
 };
-
-ReadOnlyFile makeReadOnly(const std::filesystem::path& path);
 
 const Host& host();
 std::filesystem::path scenarioRoot();

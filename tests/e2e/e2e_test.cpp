@@ -13,9 +13,10 @@
 //   setup.existing-dir     a directory named collection.txt is in the way
 //   setup.env              NAME=VALUE lines: more environment for the command
 //   setup.existing-readonly  setup.existing cannot be opened for writing
-//                          (immutable for root, mode 0444 otherwise); in
-//                          expect.stdout @READONLY_ERROR@ stands for the
-//                          system's message for it
+//                          (immutable for root, mode 0444 otherwise; the
+//                          read-only attribute on Windows)
+//   setup.existing-held    another process (the driver) holds setup.existing
+//                          open and shares it with nobody (Windows only)
 //   setup.fsize-limit      the largest file the command may write, in bytes
 //                          (RLIMIT_FSIZE, SIGXFSZ ignored)
 //   setup.close-fails      closing collection.txt fails with EIO (an
@@ -26,7 +27,8 @@
 //   setup.as-limit         the command's address space, in bytes: memory runs
 //                          out past it (skipped under valgrind and
 //                          AddressSanitizer)
-//   only.posix, only.windows  the scenario runs on that platform alone
+//   only.posix, only.windows  the scenario runs on that platform alone; the
+//                          file says why
 //   expect.stdout          what the command prints (default: nothing)
 //   expect.stdout-prefix   what it prints up to a system message whose
 //                          wording differs between Windows and Wine; the
@@ -40,7 +42,9 @@
 //
 // An expect.X.posix or expect.X.windows file takes the place of expect.X on
 // that platform. In expect.stdout, @PATHVAR@ stands for the search path's name as the
-// not-found message spells it ($PATH, or %PATH% on Windows).
+// not-found message spells it ($PATH, or %PATH% on Windows), and @OPEN_ERROR@
+// for the system's message for opening collection.txt to write when a setup
+// file above keeps it from being opened.
 
 #include <gtest/gtest.h>
 
@@ -53,6 +57,7 @@
 #include <vector>
 
 #include "e2e_host.h"
+#include "e2e_os.h"
 #include "temp_dir.h"
 
 namespace {
@@ -85,8 +90,9 @@ void runScenario(const fs::path& scenario) {
     };
 
     for (const char* other : {"posix", "windows"}) {
-        if (other != host.platform && fs::exists(scenario / ("only." + std::string(other)))) {
-            GTEST_SKIP() << "this scenario runs on " << other << " only";
+        if (other == host.platform) continue;
+        if (auto why = setup("only." + std::string(other))) {
+            GTEST_SKIP() << "this scenario runs on " << other << " only: " << trimmed(*why);
         }
     }
 
@@ -114,11 +120,15 @@ void runScenario(const fs::path& scenario) {
     }
     const std::optional<std::string> existing = setup("setup.existing");
     if (existing) testutil::writeFile(work / "collection.txt", *existing);
-    std::optional<e2e::ReadOnlyFile> readOnly;
+    std::optional<e2e::FileFault> fault;
     if (fs::exists(scenario / "setup.existing-readonly")) {
-        readOnly.emplace(e2e::makeReadOnly(work / "collection.txt"));
-        if (!readOnly->error.empty()) GTEST_SKIP() << "no way to make a file unwritable here: " << readOnly->error;
+        fault.emplace(e2e::makeReadOnly(work / "collection.txt"));
+        // Wine turns the host's refusal into access denied, with its own text.
+        if (host.wineFromLinux) fault->message = "Access denied.";
     }
+    if (fs::exists(scenario / "setup.existing-held")) fault.emplace(e2e::holdWithoutSharing(work / "collection.txt"));
+    if (fault && !fault->error.empty())
+        GTEST_SKIP() << "no way to keep the file from being written here: " << fault->error;
     const bool existingDir = fs::exists(scenario / "setup.existing-dir");
     if (existingDir) fs::create_directory(work / "collection.txt");
 
@@ -154,8 +164,12 @@ void runScenario(const fs::path& scenario) {
     }
     const e2e::Result result = host.runCollection(collection, work, searchPath, env, limits);
 
+    // The file is let go before it is read back.
+    const std::string openError = fault ? fault->message : "";
+    fault.reset();
+
     std::string wantStdout = replaceAll(expect("expect.stdout").value_or(""), "@PATHVAR@", host.pathVariable);
-    if (readOnly) wantStdout = replaceAll(wantStdout, "@READONLY_ERROR@", readOnly->message);
+    wantStdout = replaceAll(wantStdout, "@OPEN_ERROR@", openError);
     if (auto prefix = expect("expect.stdout-prefix")) {
         EXPECT_TRUE(result.stdoutBytes.starts_with(*prefix) && result.stdoutBytes.size() > prefix->size())
             << "stdout: " << result.stdoutBytes;
