@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Fails unless the executable imports only DLLs that every Windows has.
+# Fails unless the executable imports only DLLs that every Windows has, and
+# carries the exploit mitigations: ASLR with relocations and high entropy, DEP,
+# and stack-smashing protection.
 set -euo pipefail
 objdump=$1
 exe=$2
-imports=$("$objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+headers=$("$objdump" -p "$exe")
+imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)
 echo "imports:" $imports
 for dll in $imports; do
   case "$dll" in
@@ -11,3 +14,10 @@ for dll in $imports; do
     *) echo "not a system DLL: $dll"; exit 1 ;;
   esac
 done
+for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+  grep -qw "$flag" <<<"$headers" || { echo "FAILED: DllCharacteristics lacks $flag"; exit 1; }
+done
+"$objdump" -h "$exe" | grep -q ' \.reloc ' || { echo "FAILED: no relocations, so no ASLR"; exit 1; }
+# The stripped executable keeps the text that the stack protector prints.
+grep -q 'stack smashing detected' "$exe" || { echo "FAILED: no stack-smashing protection"; exit 1; }
+echo "mitigations: ASLR (relocations, high entropy), DEP, stack protector"

@@ -18,5 +18,7 @@ grep -qx "OriginalFilename=collection.exe" <<<"$out" || fail "OriginalFilename"
 grep -q '^FileDescription=.' <<<"$out" || fail "FileDescription"
 manifest=$(grep '^Manifest=' <<<"$out") || fail "no manifest resource"
 grep -q 'requestedExecutionLevel level="asInvoker"' <<<"$manifest" || fail "the manifest does not ask for asInvoker"
-[ "$(grep -o '<supportedOS ' <<<"$manifest" | wc -l)" -eq 4 ] || fail "the manifest does not list Windows 7 to 11"
+# Windows 8 / Server 2012 and later, as Get-NetAdapter needs: 8, 8.1, 10/11.
+[ "$(grep -o '<supportedOS ' <<<"$manifest" | wc -l)" -eq 3 ] || fail "the manifest does not list Windows 8 to 11"
+grep -q '35138b9a-5d96-4fbd-8e2d-a2440225f93a' <<<"$manifest" && fail "the manifest lists Windows 7"
 echo ok

@@ -12,7 +12,7 @@ build() {
   git -C "$dir/src" checkout --quiet "$commit"
   (cd "$dir/src" && cmake --preset windows -B "$dir/out" -DCOLLECTION_TESTS=OFF >/dev/null)
   cmake --build "$dir/out" --target release >/dev/null
-  sha256sum "$dir/out/collection.exe" "$dir/out"/collection-*-win64.zip | awk '{print $1}'
+  sha256sum "$dir/out/collection.exe" "$dir/out"/release/collection-*-win64.zip | awk '{print $1}'
 }
 first=$(build "$tmp/one")
 sleep 2

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Signs collection.exe with Authenticode (osslsigncode), when a certificate is
-# supplied; the release is unsigned otherwise.
+# supplied; the release is unsigned otherwise. The signature goes on a copy:
+# the input is never changed.
 #
 #   scripts/sign.sh IN.exe OUT.exe CERT.pem KEY.pem
 #
@@ -9,7 +10,15 @@
 # stamp server, for signatures that outlive the certificate:
 # COLLECTION_SIGN_TIMESTAMP_URL.
 set -euo pipefail
+if [ $# -ne 4 ]; then
+  echo "usage: $0 IN.exe OUT.exe CERT.pem KEY.pem" >&2
+  exit 2
+fi
 in=$1 out=$2 cert=$3 key=$4
+if [ "$(realpath -m "$in")" = "$(realpath -m "$out")" ]; then
+  echo "$0: IN.exe and OUT.exe are the same file; the signature goes on a copy" >&2
+  exit 2
+fi
 args=(sign -h sha256 -n collection -certs "$cert" -key "$key" -in "$in" -out "$out")
 [ -z "${COLLECTION_SIGN_PASSWORD_FILE:-}" ] || args+=(-readpass "$COLLECTION_SIGN_PASSWORD_FILE")
 [ -z "${COLLECTION_SIGN_TIMESTAMP_URL:-}" ] || args+=(-ts "$COLLECTION_SIGN_TIMESTAMP_URL")

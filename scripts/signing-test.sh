@@ -12,6 +12,16 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=collection test sig
   -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
   -keyout "$tmp/key.pem" -out "$tmp/cert.pem" 2>/dev/null
 before=$(sha256sum <"$exe")
+# Misuse is refused before anything is signed: missing arguments print the
+# usage, and the same file as input and output (the signature goes on a copy).
+if bash "$here/sign.sh" "$exe" 2>"$tmp/usage.txt"; then echo "FAILED: missing arguments accepted"; exit 1; fi
+grep -q '^usage: ' "$tmp/usage.txt" || { echo "FAILED: no usage for missing arguments"; exit 1; }
+cp "$exe" "$tmp/same.exe"
+if bash "$here/sign.sh" "$tmp/same.exe" "$tmp/./same.exe" "$tmp/cert.pem" "$tmp/key.pem" 2>"$tmp/same.txt"; then
+  echo "FAILED: the same file as input and output accepted"; exit 1
+fi
+grep -q 'same file' "$tmp/same.txt" || { echo "FAILED: no reason given for the same file"; exit 1; }
+cmp -s "$tmp/same.exe" "$exe" || { echo "FAILED: the input was changed"; exit 1; }
 bash "$here/sign.sh" "$exe" "$tmp/signed.exe" "$tmp/cert.pem" "$tmp/key.pem"
 [ "$(sha256sum <"$exe")" = "$before" ] || { echo "FAILED: the unsigned file changed"; exit 1; }
 osslsigncode verify -CAfile "$tmp/cert.pem" -in "$tmp/signed.exe" >"$tmp/verify.txt" 2>&1 ||

@@ -50,6 +50,10 @@ set_tests_properties(wine.version_resource_and_manifest PROPERTIES ENVIRONMENT "
 # Authenticode signing with a throwaway certificate.
 add_test(NAME windows.signing COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/signing-test.sh $<TARGET_FILE:collection>)
 
+# The release flow, unsigned and signed: the zip's entries and SHA256SUMS.
+add_test(NAME windows.release COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/release-test.sh $<TARGET_FILE:collection>)
+
+# Only system DLLs, and the exploit mitigations read from the PE header.
 add_test(NAME windows.imports_only_system_dlls
   COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-imports.sh ${OBJDUMP} $<TARGET_FILE:collection>)
 

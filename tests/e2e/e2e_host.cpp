@@ -29,6 +29,8 @@ Host makeHost() {
     h.version = readAll(envOr("E2E_VERSION_FILE", E2E_DEFAULT_VERSION_FILE));
     h.closeFailsLibrary = envOr("E2E_CLOSE_FAILS", E2E_DEFAULT_CLOSE_FAILS);
     h.flushFailsLibrary = envOr("E2E_FLUSH_FAILS", E2E_DEFAULT_FLUSH_FAILS);
+    std::istringstream check(envOr("E2E_DOCUMENT_CHECK", E2E_DEFAULT_DOCUMENT_CHECK));
+    for (std::string word; check >> word;) h.documentCheck.push_back(word);
     const std::string wine = envOr("E2E_WINE", "");
     if (wine.empty()) {
         // E2E_WRAPPER runs the command under a tool, valgrind for instance.

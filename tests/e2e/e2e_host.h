@@ -38,6 +38,9 @@ struct Host {
     bool wineFromLinux = false;               // a Linux driver starts a Windows command under Wine
     std::filesystem::path closeFailsLibrary;  // preloaded to make closing collection.txt fail
     std::filesystem::path flushFailsLibrary;  // preloaded into Wine to make flushing collection.txt fail
+    // The command that checks a written collection.txt against the schema,
+    // the file's path appended; empty where no validator is at hand.
+    std::vector<std::string> documentCheck;
     // Whether an address-space limit shows what the command does when memory
     // runs out: not under valgrind or AddressSanitizer, which need more
     // address space than any such limit leaves.

@@ -186,6 +186,19 @@ void runScenario(const fs::path& scenario) {
     const fs::path out = work / "collection.txt";
     if (auto want = expect("expect.collection.txt")) {
         EXPECT_EQ(readIfExists(out).value_or("<no file>"), replaceAll(*want, "@VERSION@", host.version));
+        // What a successful run writes is checked against the published
+        // schema too, by a validator of its own.
+        if (result.status == 0 && !host.documentCheck.empty()) {
+            e2e::Launch check;
+            check.argv = host.documentCheck;
+            check.argv.push_back(out.string());
+            check.environment = e2e::currentEnvironment();
+            check.workDir = tmp.path();
+            check.stderrFile = tmp.path() / "check.stderr";
+            const e2e::Result checked = e2e::runProcess(check);
+            EXPECT_EQ(checked.status, 0) << "collection.txt against the schema: " << checked.stdoutBytes
+                                         << testutil::readFile(check.stderrFile);
+        }
     } else if (existingDir) {
         EXPECT_TRUE(fs::is_directory(out));
     } else if (existing) {
