@@ -26,6 +26,8 @@ for preset in linux-release windows-release; do
   cmake --build --preset "$preset"
 done
 cmake --build --preset windows --target release
+# The release target's own output: every file SHA256SUMS lists holds.
+(cd build/windows/release && sha256sum --quiet -c SHA256SUMS && echo "release: $(ls | tr '\n' ' ')")
 bash scripts/reproducible-test.sh
 cmake --preset fuzz -DCOLLECTION_FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 cmake --build --preset fuzz
