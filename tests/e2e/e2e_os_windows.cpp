@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "e2e_os.h"
+#include "hostinfo/ascii.h"
 #include "platform/command_line.h"
 #include "platform/wide.h"
 
@@ -43,11 +44,9 @@ std::string systemText(DWORD error) {
     return message;
 }
 
-std::string lowerAscii(std::string_view s) {
+std::string lowered(std::string_view s) {
     std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : out) c = hostinfo::lowerAscii(c);
     return out;
 }
 
@@ -55,7 +54,7 @@ std::string lowerAscii(std::string_view s) {
 // regard to case, each ended by a NUL, and one more NUL at the end.
 std::wstring environmentBlock(std::vector<std::string> entries) {
     std::stable_sort(entries.begin(), entries.end(), [](const std::string& a, const std::string& b) {
-        return lowerAscii(a.substr(0, a.find('=', 1))) < lowerAscii(b.substr(0, b.find('=', 1)));
+        return lowered(a.substr(0, a.find('=', 1))) < lowered(b.substr(0, b.find('=', 1)));
     });
     std::wstring block;
     for (const std::string& e : entries) {
@@ -127,7 +126,7 @@ std::vector<std::string> currentEnvironment() {
 
 bool setsVariable(std::string_view entry, std::string_view name) {
     return entry.size() > name.size() && entry[name.size()] == '=' &&
-           lowerAscii(entry.substr(0, name.size())) == lowerAscii(name);
+           lowered(entry.substr(0, name.size())) == lowered(name);
 }
 
 void describeNativeHost(Host& host) {

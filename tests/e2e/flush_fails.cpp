@@ -7,21 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <string_view>
+
+#include "is_output_file.h"
 
 namespace {
 
 using Sync = int (*)(int);
-
-bool isOutputFile(int fd) {
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char target[PATH_MAX];
-    const ssize_t n = readlink(link, target, sizeof target);
-    return n > 0 && std::string_view(target, static_cast<std::size_t>(n)).ends_with("/collection.txt");
-}
 
 int syncOrFail(int fd, const char* name) {
     if (isOutputFile(fd)) {
