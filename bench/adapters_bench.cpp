@@ -56,7 +56,7 @@ void BM_EncodeDocument(benchmark::State& state) {
         collection::writeDocument(doc, [&](std::string_view piece) {
             bytes += piece.size();
             benchmark::DoNotOptimize(piece.data());
-            return std::optional<hostinfo::Error>();
+            return std::optional<base::Error>();
         });
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));

@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "hostinfo/adapter_json.h"
-#include "hostinfo/utf8.h"
 #include "tests/document_text.h"
 
 namespace {
 
 bool validUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = hostinfo::utf8::sequenceLength(s, i);
+        const std::size_t n = base::utf8::SequenceLength(s, i);
         if (n == 0) return false;
         i += n;
     }

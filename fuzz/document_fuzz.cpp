@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "hostinfo/adapter_json.h"
-#include "hostinfo/utf8.h"
 #include "tests/document_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < out.size();) {
         const unsigned char c = static_cast<unsigned char>(out[i]);
         if (c < 0x20 && c != '\n') std::abort();
-        const std::size_t n = hostinfo::utf8::sequenceLength(out, i);
+        const std::size_t n = base::utf8::SequenceLength(out, i);
         if (n == 0) std::abort();
         i += n;
     }

@@ -1,13 +1,13 @@
 #include "hostinfo/adapter_json.h"
-#include "hostinfo/ascii.h"
+#include "base/ascii.h"
 
 #include <array>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "hostinfo/hex.h"
-#include "hostinfo/utf8.h"
+#include "base/hex.h"
+#include "base/utf8.h"
 #include "platform/system_message.h"
 
 namespace hostinfo {
@@ -42,15 +42,15 @@ std::string describe(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (u >= 0x20 && u < 0x7F) return std::string("'") + c + "'";
     std::string out = "byte 0x";
-    appendHexByte(out, u);
+    base::AppendHexByte(out, u);
     return out;
 }
 
-Error unexpectedEnd() { return Error{"unexpected end of JSON input"}; }
+base::Error unexpectedEnd() { return base::Error{"unexpected end of JSON input"}; }
 
-Error invalid(std::string_view json, std::size_t at, std::string_view context) {
-    return Error{"invalid character " + describe(json[at]) + " " + std::string(context) + " (offset " +
-                 std::to_string(at) + ")"};
+base::Error invalid(std::string_view json, std::size_t at, std::string_view context) {
+    return base::Error{"invalid character " + describe(json[at]) + " " + std::string(context) + " (offset " +
+                       std::to_string(at) + ")"};
 }
 
 constexpr std::array<std::string_view, 4> kKeys = {"Name", "InterfaceDescription", "PnPDeviceID", "MacAddress"};
@@ -70,9 +70,9 @@ bool equalFold(std::string_view key, std::string_view name) {
     std::size_t k = 0;
     for (const char n : name) {
         if (k == key.size()) return false;
-        const char lower = lowerAscii(n);
+        const char lower = base::LowerAscii(n);
         if (lower >= 'a' && lower <= 'z') {
-            if (lowerAscii(key[k]) == lower) {
+            if (base::LowerAscii(key[k]) == lower) {
                 ++k;
             } else if (lower == 's' && key.substr(k, 2) == "\xC5\xBF") {
                 k += 2;
@@ -104,7 +104,7 @@ public:
     explicit Scanner(std::string_view json) : s_(json) {}
 
     // The whole text: one value with optional white space around it.
-    std::optional<Error> document() {
+    std::optional<base::Error> document() {
         skipSpace();
         if (auto err = value()) return err;
         return end();
@@ -118,14 +118,14 @@ protected:
     bool atEnd() const { return i_ == s_.size(); }
 
     // Nothing but white space is left.
-    std::optional<Error> end() {
+    std::optional<base::Error> end() {
         skipSpace();
         if (!atEnd()) return invalid(s_, i_, "after top-level value");
         return std::nullopt;
     }
 
     // Checks the value at i_ and moves past it.
-    std::optional<Error> value() {
+    std::optional<base::Error> value() {
         enum class Want { Value, ValueOrClose, KeyOrClose, Key, Colon, CommaOrClose };
         Want want = Want::Value;
         std::vector<char> open;  // '[' or '{' per open container
@@ -189,7 +189,7 @@ protected:
         }
     }
 
-    std::optional<Error> literal(std::string_view word) {
+    std::optional<base::Error> literal(std::string_view word) {
         for (std::size_t k = 0; k < word.size(); ++k, ++i_) {
             if (atEnd()) return unexpectedEnd();
             if (s_[i_] != word[k]) {
@@ -202,7 +202,7 @@ protected:
     // Checks the string at s_[i_] and moves past it; decodes it into `out`
     // when given, with invalid UTF-8 bytes and unpaired surrogate escapes as
     // U+FFFD.
-    std::optional<Error> string(std::string* out) {
+    std::optional<base::Error> string(std::string* out) {
         ++i_;  // opening quote
         if (out != nullptr) out->clear();
         for (;;) {
@@ -216,10 +216,10 @@ protected:
                 return std::nullopt;
             }
             if (c >= 0x80) {
-                const std::size_t n = utf8::sequenceLength(s_, i_);
+                const std::size_t n = base::utf8::SequenceLength(s_, i_);
                 if (out != nullptr) {
                     if (n == 0) {
-                        *out += utf8::kReplacement;
+                        *out += base::utf8::kReplacement;
                     } else {
                         out->append(s_.substr(i_, n));
                     }
@@ -258,7 +258,7 @@ protected:
     std::size_t i_ = 0;
 
 private:
-    std::optional<Error> scalar() {
+    std::optional<base::Error> scalar() {
         const char c = s_[i_];
         if (c == '"') return string(nullptr);
         if (c == '-' || isDigit(c)) return number();
@@ -268,14 +268,14 @@ private:
         return invalid(s_, i_, "looking for beginning of value");
     }
 
-    std::optional<Error> digits(std::string_view context) {
+    std::optional<base::Error> digits(std::string_view context) {
         if (atEnd()) return unexpectedEnd();
         if (!isDigit(s_[i_])) return invalid(s_, i_, context);
         while (i_ < s_.size() && isDigit(s_[i_])) ++i_;
         return std::nullopt;
     }
 
-    std::optional<Error> number() {
+    std::optional<base::Error> number() {
         if (s_[i_] == '-') {
             ++i_;
             if (atEnd()) return unexpectedEnd();
@@ -300,11 +300,11 @@ private:
 
     // The four hex digits of a \u escape, from s_[i_] == 'u'; leaves i_ on
     // the last digit.
-    std::optional<Error> hex4(char32_t& cp) {
+    std::optional<base::Error> hex4(char32_t& cp) {
         for (int k = 0; k < 4; ++k) {
             ++i_;
             if (atEnd()) return unexpectedEnd();
-            const int d = hexDigit(s_[i_]);
+            const int d = base::HexDigit(s_[i_]);
             if (d < 0) return invalid(s_, i_, "in \\u hexadecimal character escape");
             cp = cp * 16 + static_cast<char32_t>(d);
         }
@@ -318,17 +318,17 @@ private:
             char32_t low = 0;
             bool ok = true;
             for (std::size_t k = i_ + 3; k < i_ + 7; ++k) {
-                const int d = hexDigit(s_[k]);
+                const int d = base::HexDigit(s_[k]);
                 ok = ok && d >= 0;
                 low = low * 16 + static_cast<char32_t>(d < 0 ? 0 : d);
             }
             if (ok && low >= 0xDC00 && low <= 0xDFFF) {
-                utf8::append(out, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
+                base::utf8::Append(out, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
                 i_ += 6;
                 return;
             }
         }
-        utf8::append(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp);
+        base::utf8::Append(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp);
     }
 };
 
@@ -339,11 +339,11 @@ class Decoder : public Scanner {
 public:
     using Scanner::Scanner;
 
-    std::expected<bool, Error> run(const AdapterVisitor& visit) {
+    std::expected<bool, base::Error> run(const AdapterVisitor& visit) {
         skipSpace();
         if (atEnd()) return std::unexpected(unexpectedEnd());
         bool isList = true;
-        std::optional<Error> err;
+        std::optional<base::Error> err;
         switch (s_[i_]) {
             case 'n':
                 err = literal("null");
@@ -360,19 +360,19 @@ public:
         }
         if (!err) err = end();
         if (err) return std::unexpected(std::move(*err));
-        if (firstMismatch_) return std::unexpected(Error{*firstMismatch_});
+        if (firstMismatch_) return std::unexpected(base::Error{*firstMismatch_});
         return isList;
     }
 
 private:
     // Moves to the next character that is not white space, which must exist.
-    std::optional<Error> next() {
+    std::optional<base::Error> next() {
         skipSpace();
         if (atEnd()) return unexpectedEnd();
         return std::nullopt;
     }
 
-    std::optional<Error> array(const AdapterVisitor& visit) {
+    std::optional<base::Error> array(const AdapterVisitor& visit) {
         ++i_;
         if (auto err = next()) return err;
         if (s_[i_] == ']') {
@@ -382,7 +382,7 @@ private:
         for (;;) {
             if (auto err = next()) return err;
             WinNic nic;
-            std::optional<Error> err;
+            std::optional<base::Error> err;
             if (s_[i_] == '{') {
                 err = object(nic);
             } else if (s_[i_] == 'n') {
@@ -400,7 +400,7 @@ private:
         }
     }
 
-    std::optional<Error> object(WinNic& nic) {
+    std::optional<base::Error> object(WinNic& nic) {
         ++i_;
         if (auto err = next()) return err;
         if (s_[i_] == '}') {
@@ -419,7 +419,7 @@ private:
             if (auto err = next()) return err;
 
             const std::size_t f = matchKey(key);
-            std::optional<Error> err;
+            std::optional<base::Error> err;
             if (f == kKeys.size()) {
                 err = value();
             } else if (s_[i_] == '"') {
@@ -440,7 +440,7 @@ private:
 
     // The string at s_[i_]: a view of the input when it holds only plain
     // bytes, otherwise decoded into `buffer`.
-    std::optional<Error> stringView(std::string& buffer, std::string_view& text) {
+    std::optional<base::Error> stringView(std::string& buffer, std::string_view& text) {
         const std::size_t start = i_ + 1;
         const std::size_t end = plainRunEnd(s_, start);
         if (end < s_.size() && s_[end] == '"') {
@@ -455,7 +455,7 @@ private:
 
     // Sets a field from the string at s_[i_], in one assignment when the
     // string holds only plain bytes.
-    std::optional<Error> setField(std::string& field) {
+    std::optional<base::Error> setField(std::string& field) {
         const std::size_t start = i_ + 1;
         const std::size_t end = plainRunEnd(s_, start);
         if (end < s_.size() && s_[end] == '"') {
@@ -486,20 +486,20 @@ private:
 
 }  // namespace
 
-std::optional<Error> validateJson(std::string_view json) { return Scanner(json).document(); }
+std::optional<base::Error> validateJson(std::string_view json) { return Scanner(json).document(); }
 
 // Memory that runs out while decoding, for the records or for what `visit`
 // keeps of them, fails the decode with the system's text for it, as bad input
 // would: the caller reports it on the query's ordinary failure path.
-std::expected<bool, Error> decodeAdapters(std::string_view json, const AdapterVisitor& visit) {
+std::expected<bool, base::Error> decodeAdapters(std::string_view json, const AdapterVisitor& visit) {
     try {
         return Decoder(json).run(visit);
     } catch (const std::bad_alloc&) {
-        return std::unexpected(Error{outOfMemoryMessage()});
+        return std::unexpected(base::Error{platform::OutOfMemoryMessage()});
     }
 }
 
-std::expected<AdapterList, Error> decodeAdapterList(std::string_view json) {
+std::expected<AdapterList, base::Error> decodeAdapterList(std::string_view json) {
     std::vector<WinNic> adapters;
     try {
         // Room for one record per sizeof(WinNic) bytes of input: never more
@@ -508,7 +508,7 @@ std::expected<AdapterList, Error> decodeAdapterList(std::string_view json) {
         // Room that is never written is never touched.
         adapters.reserve(json.size() / sizeof(WinNic));
     } catch (const std::bad_alloc&) {
-        return std::unexpected(Error{outOfMemoryMessage()});
+        return std::unexpected(base::Error{platform::OutOfMemoryMessage()});
     }
     auto isList = decodeAdapters(json, [&](WinNic&& nic) { adapters.push_back(std::move(nic)); });
     if (!isList) return std::unexpected(std::move(isList.error()));

@@ -3,13 +3,17 @@
 // Decoding of the adapter query's output: JSON text in, adapter list out.
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string_view>
 
-#include "hostinfo/error.h"
+#include "base/error.h"
 #include "hostinfo/hostinfo.h"
 
 namespace hostinfo {
+
+// Receives decoded adapters one at a time.
+using AdapterVisitor = std::function<void(WinNic&&)>;
 
 // The whole text is checked as JSON first; any syntax error fails. Then:
 // null gives the absent list, an array one record per element (null elements
@@ -20,16 +24,16 @@ namespace hostinfo {
 // kind is not stored and, once the whole text is read, fails the decode with
 // the first such mismatch. The error text is the decoder's own, unprefixed;
 // when memory runs out it is the system's text for that.
-std::expected<AdapterList, Error> decodeAdapterList(std::string_view json);
+std::expected<AdapterList, base::Error> decodeAdapterList(std::string_view json);
 
 // The same decoding, handing each record to `visit` in order instead of
 // keeping the list. Returns whether there was a list (false for null). After a
 // failure, the records already visited do not count. Memory that runs out in
 // `visit` fails the decode too.
-std::expected<bool, Error> decodeAdapters(std::string_view json, const AdapterVisitor& visit);
+std::expected<bool, base::Error> decodeAdapters(std::string_view json, const AdapterVisitor& visit);
 
 // The syntax check alone: nullopt when `json` holds exactly one JSON value with
 // optional white space around it. Nesting depth is bounded only by memory.
-std::optional<Error> validateJson(std::string_view json);
+std::optional<base::Error> validateJson(std::string_view json);
 
 }  // namespace hostinfo

@@ -1,3 +1,4 @@
+#include "hostinfo/adapters.h"
 #include "hostinfo/adapter_json.h"
 #include "hostinfo/hostinfo.h"
 #include "hostinfo/queries.h"
@@ -9,26 +10,27 @@ namespace {
 // Runs the adapter query and decodes its output with `decode`, prefixing
 // either failure the same way.
 template <typename Decode>
-auto queryAdapters(const ProgramRunner& run, Decode decode) -> decltype(decode(std::string_view())) {
+auto queryAdapters(const platform::ProgramRunner& run, Decode decode) -> decltype(decode(std::string_view())) {
     auto output = run(kPowerShell, kAdapterQueryArgs);
     if (!output) {
         return std::unexpected(
-            Error{"[getWindowsInterfaces]: failed to get interface information: " + output.error().text});
+            base::Error{"[getWindowsInterfaces]: failed to get interface information: " + output.error().text});
     }
     auto decoded = decode(*output);
     if (!decoded) {
-        return std::unexpected(Error{"[getWindowsInterfaces]: failed to Unmarshal json: " + decoded.error().text});
+        return std::unexpected(
+            base::Error{"[getWindowsInterfaces]: failed to Unmarshal json: " + decoded.error().text});
     }
     return decoded;
 }
 
 }  // namespace
 
-std::expected<AdapterList, Error> GetWindowsInterfaces(const ProgramRunner& run) {
+std::expected<AdapterList, base::Error> GetWindowsInterfaces(const platform::ProgramRunner& run) {
     return queryAdapters(run, [](std::string_view json) { return decodeAdapterList(json); });
 }
 
-std::optional<Error> forEachWindowsInterface(const AdapterVisitor& visit, const ProgramRunner& run) {
+std::optional<base::Error> forEachWindowsInterface(const AdapterVisitor& visit, const platform::ProgramRunner& run) {
     auto done = queryAdapters(run, [&](std::string_view json) { return decodeAdapters(json, visit); });
     if (!done) return std::move(done.error());
     return std::nullopt;

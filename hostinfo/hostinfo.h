@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hostinfo/error.h"
+#include "base/error.h"
 #include "platform/process.h"
 
 namespace hostinfo {
@@ -30,9 +30,6 @@ struct WinNic {
 // written back as null, apart from an empty array.
 using AdapterList = std::optional<std::vector<WinNic>>;
 
-// Receives decoded adapters one at a time.
-using AdapterVisitor = std::function<void(WinNic&&)>;
-
 using macAddresses = std::vector<std::string>;
 
 struct HostInfo {
@@ -42,19 +39,14 @@ struct HostInfo {
 
 // Runs the adapter query and decodes what it prints. Every call runs the query
 // again.
-std::expected<AdapterList, Error> GetWindowsInterfaces(const ProgramRunner& run = runProgram);
-
-// The same query and errors as GetWindowsInterfaces, handing each adapter to
-// `visit` as it is decoded, so that a caller that only filters the list never
-// holds all of it.
-std::optional<Error> forEachWindowsInterface(const AdapterVisitor& visit, const ProgramRunner& run = runProgram);
+std::expected<AdapterList, base::Error> GetWindowsInterfaces(const platform::ProgramRunner& run = platform::RunProgram);
 
 // Refreshes the package state: the hardware UUID, then the MAC addresses of the
 // physical adapters. Returns the error, if any; see identity.h for what the
 // state holds after each kind of failure.
-std::optional<Error> UpdateHardwareInfo(const ProgramRunner& run = runProgram);
+std::optional<base::Error> UpdateHardwareInfo(const platform::ProgramRunner& run = platform::RunProgram);
 
 // Hands out the package state, refusing an empty MAC list or an empty UUID.
-std::expected<HostInfo, Error> GetHostInfo();
+std::expected<HostInfo, base::Error> GetHostInfo();
 
 }  // namespace hostinfo

@@ -4,9 +4,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/utf8.h"
+#include "hostinfo/adapters.h"
 #include "hostinfo/mac.h"
 #include "hostinfo/queries.h"
-#include "hostinfo/utf8.h"
 
 namespace hostinfo {
 
@@ -16,20 +17,20 @@ namespace {
 // GetHostInfo, alive until the process ends.
 HostState packageState;
 
-std::expected<Uuid, Error> getHostUUID(const ProgramRunner& run) { return getWindowsUUIDFromHW(run); }
+std::expected<Uuid, base::Error> getHostUUID(const platform::ProgramRunner& run) { return getWindowsUUIDFromHW(run); }
 
-MacList getMacAddress(const ProgramRunner& run) { return getWindowsMacAddress(run); }
+MacList getMacAddress(const platform::ProgramRunner& run) { return getWindowsMacAddress(run); }
 
 bool isVirtualOrLoopback(std::string_view description) {
     for (const std::string_view marker : {"VMware", "VirtualBox", "Hyper-V"}) {
         if (description.find(marker) != std::string_view::npos) return true;
     }
-    return utf8::upperForAsciiSearch(description).find("LOOPBACK") != std::string::npos;
+    return base::utf8::UpperForAsciiSearch(description).find("LOOPBACK") != std::string::npos;
 }
 
 }  // namespace
 
-std::expected<Uuid, Error> getWindowsUUIDFromHW(const ProgramRunner& run) {
+std::expected<Uuid, base::Error> getWindowsUUIDFromHW(const platform::ProgramRunner& run) {
     auto output = run(kPowerShell, kUuidQueryArgs);
     if (!output) return std::unexpected(std::move(output.error()));
     // The line ends in CR LF; an output too short to hold it leaves nothing.
@@ -46,12 +47,12 @@ class PhysicalMacFilter {
 public:
     void add(const WinNic& nic) {
         if (isVirtualOrLoopback(nic.Description)) return;
-        auto octets = parseMac(nic.MacAddress);
+        auto octets = ParseMac(nic.MacAddress);
         if (!octets) {
             if (seen_.insert(octets.error().text).second) failures_.push_back(std::move(octets.error().text));
             return;
         }
-        result_.addresses.push_back(canonicalMac(*octets));
+        result_.addresses.push_back(CanonicalMac(*octets));
     }
 
     MacList finish() && {
@@ -61,9 +62,9 @@ public:
                 if (!joined.empty()) joined += ' ';
                 joined += f;
             }
-            result_.error = Error{"[getWindowsMacAddress]: [" + joined + "]"};
+            result_.error = base::Error{"[getWindowsMacAddress]: [" + joined + "]"};
         } else if (result_.addresses.empty()) {
-            result_.error = Error{"[getWindowsMacAddress]: macaddress not found"};
+            result_.error = base::Error{"[getWindowsMacAddress]: macaddress not found"};
         }
         return std::move(result_);
     }
@@ -84,35 +85,37 @@ MacList physicalMacAddresses(const AdapterList& adapters) {
     return std::move(filter).finish();
 }
 
-MacList getWindowsMacAddress(const ProgramRunner& run) {
+MacList getWindowsMacAddress(const platform::ProgramRunner& run) {
     // The list is filtered as it is decoded rather than kept whole: on a host
     // with a great many adapters it would double what the run holds.
     PhysicalMacFilter filter;
     if (auto err = forEachWindowsInterface([&](WinNic&& nic) { filter.add(nic); }, run)) {
-        return MacList{{}, Error{"[getWindowsMacAddress]: " + err->text}};
+        return MacList{{}, base::Error{"[getWindowsMacAddress]: " + err->text}};
     }
     return std::move(filter).finish();
 }
 
-std::optional<Error> updateHardwareInfo(HostState& state, const ProgramRunner& run) {
+std::optional<base::Error> updateHardwareInfo(HostState& state, const platform::ProgramRunner& run) {
     auto uuid = getHostUUID(run);
-    if (!uuid) return Error{"failed to get uuid: " + uuid.error().text};
+    if (!uuid) return base::Error{"failed to get uuid: " + uuid.error().text};
     state.hostUUIDStr = canonicalUuid(*uuid);
 
     MacList macs = getMacAddress(run);
     state.hostMacAddresses = std::move(macs.addresses);
-    if (macs.error) return Error{"failed to get mac address: " + macs.error->text};
+    if (macs.error) return base::Error{"failed to get mac address: " + macs.error->text};
     return std::nullopt;
 }
 
-std::expected<HostInfo, Error> getHostInfo(const HostState& state) {
-    if (state.hostMacAddresses.empty()) return std::unexpected(Error{"[GetHostInfo]: macaddress is not found"});
-    if (state.hostUUIDStr.empty()) return std::unexpected(Error{"[GetHostInfo]: uuid is not found"});
+std::expected<HostInfo, base::Error> getHostInfo(const HostState& state) {
+    if (state.hostMacAddresses.empty()) return std::unexpected(base::Error{"[GetHostInfo]: macaddress is not found"});
+    if (state.hostUUIDStr.empty()) return std::unexpected(base::Error{"[GetHostInfo]: uuid is not found"});
     return HostInfo{state.hostMacAddresses, state.hostUUIDStr};
 }
 
-std::optional<Error> UpdateHardwareInfo(const ProgramRunner& run) { return updateHardwareInfo(packageState, run); }
+std::optional<base::Error> UpdateHardwareInfo(const platform::ProgramRunner& run) {
+    return updateHardwareInfo(packageState, run);
+}
 
-std::expected<HostInfo, Error> GetHostInfo() { return getHostInfo(packageState); }
+std::expected<HostInfo, base::Error> GetHostInfo() { return getHostInfo(packageState); }
 
 }  // namespace hostinfo

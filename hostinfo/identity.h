@@ -22,22 +22,22 @@ struct HostState {
 // with unreadable MAC texts keeps the addresses that did parse.
 struct MacList {
     macAddresses addresses;
-    std::optional<Error> error;
+    std::optional<base::Error> error;
 };
 
 // The UUID query: runs it, drops the CR LF that ends its line and parses the
 // rest.
-std::expected<Uuid, Error> getWindowsUUIDFromHW(const ProgramRunner& run);
+std::expected<Uuid, base::Error> getWindowsUUIDFromHW(const platform::ProgramRunner& run);
 
 // The adapter query, filtered to the physical adapters' canonical MAC texts.
-MacList getWindowsMacAddress(const ProgramRunner& run);
+MacList getWindowsMacAddress(const platform::ProgramRunner& run);
 
 // The filter of getWindowsMacAddress, on an adapter list already in hand:
 // virtual and loopback adapters are skipped, and each distinct MAC failure is
 // reported once, in the order first met.
 MacList physicalMacAddresses(const AdapterList& adapters);
 
-std::optional<Error> updateHardwareInfo(HostState& state, const ProgramRunner& run);
-std::expected<HostInfo, Error> getHostInfo(const HostState& state);
+std::optional<base::Error> updateHardwareInfo(HostState& state, const platform::ProgramRunner& run);
+std::expected<HostInfo, base::Error> getHostInfo(const HostState& state);
 
 }  // namespace hostinfo

@@ -1,6 +1,6 @@
 #include "hostinfo/mac.h"
 
-#include "hostinfo/hex.h"
+#include "base/hex.h"
 
 namespace hostinfo {
 
@@ -10,11 +10,11 @@ bool validOctetCount(std::size_t n) { return n == 6 || n == 8 || n == 20; }
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, Error> parseMac(std::string_view text) {
+std::expected<std::vector<std::uint8_t>, base::Error> ParseMac(std::string_view text) {
     const auto fail = [&] {
         std::string message = "invalid MAC address";
         if (!text.empty()) message = "address " + std::string(text) + ": " + message;
-        return std::unexpected(Error{std::move(message)});
+        return std::unexpected(base::Error{std::move(message)});
     };
     if (text.size() < 14) return fail();
 
@@ -25,7 +25,7 @@ std::expected<std::vector<std::uint8_t>, Error> parseMac(std::string_view text) 
         if (!validOctetCount(n)) return fail();
         octets.reserve(n);
         for (std::size_t k = 0, x = 0; k < n; ++k, x += 3) {
-            const int byte = hexByte(text[x], text[x + 1]);
+            const int byte = base::HexByte(text[x], text[x + 1]);
             if (byte < 0) return fail();
             if (k + 1 < n && text[x + 2] != text[2]) return fail();
             octets.push_back(static_cast<std::uint8_t>(byte));
@@ -36,8 +36,8 @@ std::expected<std::vector<std::uint8_t>, Error> parseMac(std::string_view text) 
         if (!validOctetCount(n)) return fail();
         octets.reserve(n);
         for (std::size_t k = 0, x = 0; k < n; k += 2, x += 5) {
-            const int hi = hexByte(text[x], text[x + 1]);
-            const int lo = hexByte(text[x + 2], text[x + 3]);
+            const int hi = base::HexByte(text[x], text[x + 1]);
+            const int lo = base::HexByte(text[x + 2], text[x + 3]);
             if (hi < 0 || lo < 0) return fail();
             if (k + 2 < n && text[x + 4] != '.') return fail();
             octets.push_back(static_cast<std::uint8_t>(hi));
@@ -49,12 +49,12 @@ std::expected<std::vector<std::uint8_t>, Error> parseMac(std::string_view text) 
     return octets;
 }
 
-std::string canonicalMac(const std::vector<std::uint8_t>& octets) {
+std::string CanonicalMac(const std::vector<std::uint8_t>& octets) {
     std::string out;
     out.reserve(octets.size() * 3);
     for (std::size_t k = 0; k < octets.size(); ++k) {
         if (k > 0) out += ':';
-        appendHexByte(out, octets[k]);
+        base::AppendHexByte(out, octets[k]);
     }
     return out;
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hostinfo/error.h"
+#include "base/error.h"
 
 namespace hostinfo {
 
@@ -17,9 +17,9 @@ namespace hostinfo {
 // separator throughout) or as groups of four hex digits separated by '.'.
 // Failure: "invalid MAC address", behind "address <text>: " unless the text is
 // empty.
-std::expected<std::vector<std::uint8_t>, Error> parseMac(std::string_view text);
+std::expected<std::vector<std::uint8_t>, base::Error> ParseMac(std::string_view text);
 
 // Two lowercase hex digits per octet, ':' between octets; empty for no octets.
-std::string canonicalMac(const std::vector<std::uint8_t>& octets);
+std::string CanonicalMac(const std::vector<std::uint8_t>& octets);
 
 }  // namespace hostinfo

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "hostinfo/error.h"
+#include "base/error.h"
 
 namespace hostinfo {
 
@@ -17,13 +17,9 @@ using Uuid = std::array<std::uint8_t, 16>;
 // Accepts 8-4-4-4-12 hex digits (36 characters), optionally behind
 // "urn:uuid:" in any letter case (45 characters). Failures:
 // "invalid UUID length: N", "invalid urn prefix: \"...\"", "invalid UUID format".
-std::expected<Uuid, Error> parseUuid(std::string_view text);
+std::expected<Uuid, base::Error> parseUuid(std::string_view text);
 
 // 36 characters, lowercase hex, '-' after the 4th, 6th, 8th and 10th byte.
 std::string canonicalUuid(const Uuid& uuid);
-
-// Bytes as a double-quoted string with backslash escapes, the form in which a
-// refused urn prefix is reported.
-std::string quoteBytes(std::string_view bytes);
 
 }  // namespace hostinfo

@@ -1,6 +1,6 @@
 #include "platform/command_line.h"
 
-namespace hostinfo {
+namespace platform {
 
 std::string quoteWindowsArgument(std::string_view arg) {
     if (arg.empty()) return "\"\"";
@@ -38,4 +38,4 @@ std::string windowsCommandLine(std::string_view program, std::span<const std::st
     return line;
 }
 
-}  // namespace hostinfo
+}  // namespace platform

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace hostinfo {
+namespace platform {
 
 // One argument as the C runtime's command-line splitting gives it back: an
 // argument with a blank or a tab is enclosed in double quotes, an inner double
@@ -17,4 +17,4 @@ std::string quoteWindowsArgument(std::string_view arg);
 // The program name and the arguments, each quoted, joined by single blanks.
 std::string windowsCommandLine(std::string_view program, std::span<const std::string> args);
 
-}  // namespace hostinfo
+}  // namespace platform

@@ -5,15 +5,15 @@
 // UTF-8, and the change outlives it: the user's console would be left in code
 // page 65001. Windows only.
 
-namespace hostinfo {
+namespace platform {
 
 // Records the console's output and input code pages, the first time only.
 // Returns whether there is a console at all. The runner puts them back after
 // each query, and its console control handler on Ctrl+C, Ctrl+Break and
 // console close, after it has ended the running query.
-bool saveConsoleCodePages();
+bool saveWindowsConsoleCodePages();
 
 // Puts back each recorded code page that has changed since.
-void restoreConsoleCodePages();
+void restoreWindowsConsoleCodePages();
 
-}  // namespace hostinfo
+}  // namespace platform

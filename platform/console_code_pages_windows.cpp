@@ -2,7 +2,7 @@
 
 #include "platform/console_code_pages.h"
 
-namespace hostinfo {
+namespace platform {
 
 namespace {
 
@@ -16,7 +16,7 @@ const SavedCodePages* saved = nullptr;
 
 }  // namespace
 
-bool saveConsoleCodePages() {
+bool saveWindowsConsoleCodePages() {
     static const bool haveConsole = [] {
         static SavedCodePages pages;
         pages.output = GetConsoleOutputCP();
@@ -29,10 +29,10 @@ bool saveConsoleCodePages() {
     return haveConsole;
 }
 
-void restoreConsoleCodePages() {
+void restoreWindowsConsoleCodePages() {
     if (saved == nullptr) return;
     if (GetConsoleOutputCP() != saved->output) SetConsoleOutputCP(saved->output);
     if (GetConsoleCP() != saved->input) SetConsoleCP(saved->input);
 }
 
-}  // namespace hostinfo
+}  // namespace platform

@@ -6,16 +6,16 @@
 #include <new>
 #include <utility>
 
-#include "hostinfo/hex.h"
+#include "base/hex.h"
 #include "platform/subprocess.h"
 #include "platform/system_message.h"
 
-namespace hostinfo {
+namespace platform {
 
 std::string exitStatusText(std::uint32_t status) {
     if (status < 0x10000) return "exit status " + std::to_string(status);
     std::string hex;
-    for (int shift = 24; shift >= 0; shift -= 8) appendHexByte(hex, static_cast<std::uint8_t>(status >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8) base::AppendHexByte(hex, static_cast<std::uint8_t>(status >> shift));
     return "exit status 0x" + hex.substr(hex.find_first_not_of('0'));
 }
 
@@ -40,33 +40,9 @@ ProgramOutput& ProgramOutput::operator=(ProgramOutput&& other) noexcept {
     return *this;
 }
 
-namespace {
-
-// The largest buffer of an ended query, kept for the next one: the two adapter
-// queries print the same amount, and pages already in use cost nothing to
-// fill again, where fresh ones fault in one by one.
-struct SpareBuffer {
-    char* data = nullptr;
-    std::size_t capacity = 0;
-    ~SpareBuffer() { std::free(data); }
-};
-SpareBuffer spare;
-
-}  // namespace
-
-ProgramOutput::~ProgramOutput() {
-    if (capacity_ > spare.capacity) {
-        std::swap(data_, spare.data);
-        std::swap(capacity_, spare.capacity);
-    }
-    std::free(data_);
-}
+ProgramOutput::~ProgramOutput() { std::free(data_); }
 
 bool ProgramOutput::reserveRoom(std::size_t room) {
-    if (data_ == nullptr && spare.data != nullptr) {
-        data_ = std::exchange(spare.data, nullptr);
-        capacity_ = std::exchange(spare.capacity, 0);
-    }
     if (capacity_ - size_ >= room && data_ != nullptr) return true;
     // Doubling, or just enough when doubling is refused: the output may be
     // as large as memory allows.
@@ -110,7 +86,7 @@ ChildOutput readChildOutput(const std::function<PipeChunk(std::span<char> room)>
             if (!outOfMemory) {
                 outOfMemory = true;
                 out.bytes.release();
-                out.readError = Error{"read |0: " + outOfMemoryMessage()};
+                out.readError = base::Error{"read |0: " + OutOfMemoryMessage()};
             }
             room = dropped;
         }
@@ -122,16 +98,16 @@ ChildOutput readChildOutput(const std::function<PipeChunk(std::span<char> room)>
             case PipeRead::NoBytes: break;
             case PipeRead::End: return out;
             case PipeRead::Failed:
-                if (!out.readError) out.readError = Error{"read |0: " + systemMessage(chunk.error)};
+                if (!out.readError) out.readError = base::Error{"read |0: " + systemMessage(chunk.error)};
                 return out;
         }
     }
 }
 
-std::expected<ProgramOutput, Error> runResult(ChildOutput output, std::optional<Error> exitFailure) {
+std::expected<ProgramOutput, base::Error> runResult(ChildOutput output, std::optional<base::Error> exitFailure) {
     if (exitFailure) return std::unexpected(std::move(*exitFailure));
     if (output.readError) return std::unexpected(std::move(*output.readError));
     return std::move(output.bytes);
 }
 
-}  // namespace hostinfo
+}  // namespace platform

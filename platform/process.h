@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "hostinfo/error.h"
+#include "base/error.h"
 
-namespace hostinfo {
+namespace platform {
 
 // What a program wrote to its standard output. The runners read straight into
 // it: one buffer grown with realloc, which for large sizes moves pages rather
@@ -33,7 +33,7 @@ public:
     std::span<char> space();
     // The last read put `n` bytes at the start of space().
     void commit(std::size_t n);
-    // Gives the memory back at once, not kept for the next query.
+    // Gives the memory back at once.
     void release();
 
     std::string_view view() const { return {data_, size_}; }
@@ -54,14 +54,10 @@ private:
 // Failures: the program is not found, cannot be started, ends with a non-zero
 // status ("exit status N") or, on POSIX, is killed by a signal; or its output
 // cannot be read, memory for it included ("read |0: <system message>").
-std::expected<ProgramOutput, Error> runProgram(std::string_view program, std::span<const std::string> args);
+std::expected<ProgramOutput, base::Error> RunProgram(std::string_view program, std::span<const std::string> args);
 
-// The shape of runProgram, so that callers can be handed a scripted stand-in.
-using ProgramRunner =
-    std::function<std::expected<ProgramOutput, Error>(std::string_view program, std::span<const std::string> args)>;
+// The shape of RunProgram, so that callers can be handed a scripted stand-in.
+using ProgramRunner = std::function<std::expected<ProgramOutput, base::Error>(std::string_view program,
+                                                                              std::span<const std::string> args)>;
 
-// "exit status N": decimal below 0x10000, otherwise 0x and lowercase hex
-// (Windows reports exception codes such as 0xc0000005 as exit statuses).
-std::string exitStatusText(std::uint32_t status);
-
-}  // namespace hostinfo
+}  // namespace platform

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "hostinfo/ascii.h"
+#include "base/ascii.h"
 #include "platform/process.h"
 #include "platform/program_search.h"
 #include "platform/subprocess.h"
@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace hostinfo {
+namespace platform {
 
 namespace {
 
@@ -43,7 +43,7 @@ std::optional<std::string> findProgram(std::string_view program) {
 
 std::string signalText(int sig) {
     std::string name = ::strsignal(sig);
-    for (char& c : name) c = lowerAscii(c);
+    for (char& c : name) c = base::LowerAscii(c);
     return "signal: " + name;
 }
 
@@ -76,9 +76,9 @@ struct SpawnResources {
 
 // Starts the program at `path` with its output on a pipe. Failure: "fork/exec
 // <path>: <system message>".
-std::optional<Error> start(Subprocess& child, const std::string& path, std::string_view program,
-                           std::span<const std::string> args) {
-    const auto startFailure = [&](int err) { return Error{"fork/exec " + path + ": " + systemMessage(err)}; };
+std::optional<base::Error> start(Subprocess& child, const std::string& path, std::string_view program,
+                                 std::span<const std::string> args) {
+    const auto startFailure = [&](int err) { return base::Error{"fork/exec " + path + ": " + systemMessage(err)}; };
 
     SpawnResources res;
     if (::pipe2(res.pipe, O_CLOEXEC) != 0) return startFailure(errno);
@@ -121,29 +121,29 @@ PipeChunk readPipe(int fd, std::span<char> room) {
 
 // Waits for the child. The failure, if any: how it ended ("exit status N",
 // "signal: <name>") or why it could not be waited for.
-std::optional<Error> finish(Subprocess& child) {
+std::optional<base::Error> finish(Subprocess& child) {
     ::close(std::exchange(child.output, -1));
     int status = 0;
     while (::waitpid(child.pid, &status, 0) < 0) {
-        if (errno != EINTR) return Error{"wait: " + systemMessage(errno)};
+        if (errno != EINTR) return base::Error{"wait: " + systemMessage(errno)};
     }
-    if (WIFSIGNALED(status)) return Error{signalText(WTERMSIG(status))};
+    if (WIFSIGNALED(status)) return base::Error{signalText(WTERMSIG(status))};
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-        return Error{exitStatusText(static_cast<std::uint32_t>(WEXITSTATUS(status)))};
+        return base::Error{exitStatusText(static_cast<std::uint32_t>(WEXITSTATUS(status)))};
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-std::expected<ProgramOutput, Error> runProgram(std::string_view program, std::span<const std::string> args) {
+std::expected<ProgramOutput, base::Error> RunProgram(std::string_view program, std::span<const std::string> args) {
     const std::optional<std::string> path = findProgram(program);
-    if (!path) return std::unexpected(Error{notFoundText(program, PathStyle::Posix)});
+    if (!path) return std::unexpected(base::Error{notFoundText(program, PathStyle::Posix)});
     Subprocess child;
     if (auto err = start(child, *path, program, args)) return std::unexpected(std::move(*err));
     ChildOutput output = readChildOutput([&](std::span<char> room) { return readPipe(child.output, room); });
-    std::optional<Error> exitFailure = finish(child);
+    std::optional<base::Error> exitFailure = finish(child);
     return runResult(std::move(output), std::move(exitFailure));
 }
 
-}  // namespace hostinfo
+}  // namespace platform

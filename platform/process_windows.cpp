@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <array>
 #include <expected>
 #include <optional>
 #include <utility>
@@ -13,8 +14,9 @@
 #include "platform/system_message.h"
 #include "platform/wide.h"
 #include "platform/windows_child.h"
+#include "platform/windows_handle.h"
 
-namespace hostinfo {
+namespace platform {
 
 static_assert(kCreateSuspended == CREATE_SUSPENDED && kExtendedStartupInfoPresent == EXTENDED_STARTUPINFO_PRESENT &&
               kCreateNoWindow == CREATE_NO_WINDOW && kErrorAccessDenied == ERROR_ACCESS_DENIED &&
@@ -54,35 +56,13 @@ std::optional<std::wstring> findProgram(std::string_view program) {
     return std::nullopt;
 }
 
-struct Handle {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    Handle() = default;
-    explicit Handle(HANDLE handle) : h(handle) {}
-    Handle(Handle&& other) noexcept : h(std::exchange(other.h, INVALID_HANDLE_VALUE)) {}
-    Handle& operator=(Handle&&) = delete;
-    ~Handle() { reset(); }
-    void reset() {
-        if (h != INVALID_HANDLE_VALUE && h != nullptr) CloseHandle(h);
-        h = INVALID_HANDLE_VALUE;
-    }
-    bool valid() const { return h != INVALID_HANDLE_VALUE && h != nullptr; }
-};
-
-struct AttributeList {
-    std::vector<unsigned char> storage;
-    LPPROC_THREAD_ATTRIBUTE_LIST list = nullptr;
-    ~AttributeList() {
-        if (list != nullptr) DeleteProcThreadAttributeList(list);
-    }
-};
-
 // Puts the console's code pages back when a query has ended, however it
 // ended.
 struct CodePagesRestored {
     CodePagesRestored() = default;
     CodePagesRestored(const CodePagesRestored&) = delete;
     CodePagesRestored& operator=(const CodePagesRestored&) = delete;
-    ~CodePagesRestored() { restoreConsoleCodePages(); }
+    ~CodePagesRestored() { restoreWindowsConsoleCodePages(); }
 };
 
 // The running query's job, for the console control handler, which Windows
@@ -105,15 +85,16 @@ void endRunningQuery() {
 }
 
 BOOL WINAPI onConsoleControl(DWORD event) {
-    stopOnConsoleControl(event, StopSteps{endRunningQuery, restoreConsoleCodePages});
+    stopOnWindowsConsoleControl(event, StopSteps{endRunningQuery, restoreWindowsConsoleCodePages});
     return FALSE;  // the next handler, in the end the default one, runs on
 }
 
-// Records the console's code pages and, the first time, installs the control
-// handler. Returns whether there is a console.
+// Whether there is a console. The first call records its code pages (once;
+// saveWindowsConsoleCodePages keeps the first reading) and installs the
+// control handler, so both happen before any query can change the code pages.
 bool watchConsole() {
     static const bool haveConsole = [] {
-        if (!saveConsoleCodePages()) return false;
+        if (!saveWindowsConsoleCodePages()) return false;
         SetConsoleCtrlHandler(onConsoleControl, TRUE);
         return true;
     }();
@@ -123,11 +104,11 @@ bool watchConsole() {
 // A started query: its process, the read end of its output pipe, and the job
 // that ends it, and whatever it started, when the job's last handle closes,
 // even when the command is killed. The job is empty when jobs may not be
-// nested (see runsWithoutJob).
+// nested (see runsWithoutWindowsJob).
 struct Subprocess {
-    Handle process;
-    Handle output;
-    Handle job;
+    WindowsHandle process;
+    WindowsHandle output;
+    WindowsHandle job;
 
     Subprocess() = default;
     Subprocess(const Subprocess&) = delete;
@@ -135,8 +116,8 @@ struct Subprocess {
     ~Subprocess() { publishRunningJob(nullptr); }
 };
 
-std::expected<Handle, DWORD> killOnCloseJob() {
-    Handle job(CreateJobObjectW(nullptr, nullptr));
+std::expected<WindowsHandle, DWORD> killOnCloseJob() {
+    WindowsHandle job(CreateJobObjectW(nullptr, nullptr));
     if (!job.valid()) return std::unexpected(GetLastError());
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -146,10 +127,10 @@ std::expected<Handle, DWORD> killOnCloseJob() {
     return job;
 }
 
-Handle openNul(DWORD access) {
+HANDLE openNul(DWORD access) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    return Handle(CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    return CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
 }
 
 // Ends a child that was created suspended and never ran.
@@ -158,101 +139,135 @@ void endUnstarted(HANDLE process) {
     WaitForSingleObject(process, INFINITE);
 }
 
-// Starts the program at `path`, suspended, puts it in its job, publishes the
-// job and lets it run. Failure: "fork/exec <path>: <system message>".
-std::optional<Error> start(Subprocess& child, const std::wstring& path, std::string_view program,
-                           std::span<const std::string> args, bool haveConsole) {
-    const auto startFailure = [&](DWORD err) {
-        return Error{"fork/exec " + fromWide(path) + ": " + systemMessage(static_cast<int>(err))};
-    };
+// The child's standard handles. Standard input and standard error are the
+// null device: the child reads nothing, and what it writes to standard error is
+// never shown and cannot fill a pipe that nobody drains. Standard output is a
+// pipe whose read end (`child.output`) is kept back from the child.
+struct ChildStdHandles {
+    WindowsHandle input;
+    WindowsHandle output;
+    WindowsHandle errors;
+};
 
-    // Standard input and standard error are the null device: the child reads
-    // nothing, and what it writes to standard error is never shown and cannot
-    // fill a pipe that nobody drains.
-    Handle input = openNul(GENERIC_READ);
-    if (!input.valid()) return startFailure(GetLastError());
-    Handle errors = openNul(GENERIC_WRITE);
-    if (!errors.valid()) return startFailure(GetLastError());
-
-    Handle writeEnd;
+std::expected<void, DWORD> openStdHandles(ChildStdHandles& handles, Subprocess& child) {
+    handles.input.h = openNul(GENERIC_READ);
+    if (!handles.input.valid()) return std::unexpected(GetLastError());
+    handles.errors.h = openNul(GENERIC_WRITE);
+    if (!handles.errors.valid()) return std::unexpected(GetLastError());
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    if (!CreatePipe(&child.output.h, &writeEnd.h, &sa, 0)) return startFailure(GetLastError());
-    if (!SetHandleInformation(child.output.h, HANDLE_FLAG_INHERIT, 0)) return startFailure(GetLastError());
+    if (!CreatePipe(&child.output.h, &handles.output.h, &sa, 0)) return std::unexpected(GetLastError());
+    if (!SetHandleInformation(child.output.h, HANDLE_FLAG_INHERIT, 0)) return std::unexpected(GetLastError());
+    return {};
+}
 
-    // Only these three handles are handed down, whatever else is inheritable.
-    HANDLE inherited[3] = {input.h, writeEnd.h, errors.h};
-    AttributeList attributes;
+// Only the three standard handles are handed down, whatever else of ours is
+// inheritable. The attribute list points into `handles`, so both live until
+// the child is created.
+struct InheritedHandles {
+    std::array<HANDLE, 3> handles{};
+    std::vector<unsigned char> storage;
+    LPPROC_THREAD_ATTRIBUTE_LIST list = nullptr;
+
+    InheritedHandles() = default;
+    InheritedHandles(const InheritedHandles&) = delete;
+    InheritedHandles& operator=(const InheritedHandles&) = delete;
+    ~InheritedHandles() {
+        if (list != nullptr) DeleteProcThreadAttributeList(list);
+    }
+};
+
+std::expected<void, DWORD> listInheritedHandles(InheritedHandles& inherited, const ChildStdHandles& child) {
+    inherited.handles = {child.input.h, child.output.h, child.errors.h};
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    attributes.storage.resize(size);
-    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.storage.data());
-    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return startFailure(GetLastError());
-    attributes.list = list;
-    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr,
-                                   nullptr)) {
-        return startFailure(GetLastError());
+    inherited.storage.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(inherited.storage.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return std::unexpected(GetLastError());
+    inherited.list = list;
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.handles.data(),
+                                   sizeof inherited.handles, nullptr, nullptr)) {
+        return std::unexpected(GetLastError());
     }
+    return {};
+}
 
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = input.h;
-    startup.StartupInfo.hStdOutput = writeEnd.h;
-    startup.StartupInfo.hStdError = errors.h;
-    startup.lpAttributeList = list;
-
+// Creates the child suspended, so that it is in its job before it can start
+// anything itself, publishes the job for the console control handler, then
+// lets the child run.
+std::expected<void, DWORD> runInJob(Subprocess& child, const std::wstring& path, std::wstring commandLine,
+                                    STARTUPINFOEXW& startup, bool haveConsole) {
     auto job = killOnCloseJob();
-    if (!job) return startFailure(job.error());
-
-    std::wstring commandLine = toWide(windowsCommandLine(program, args));
+    if (!job) return std::unexpected(job.error());
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, childCreationFlags(haveConsole),
-                        nullptr, nullptr, &startup.StartupInfo, &info)) {
-        return startFailure(GetLastError());
+    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                        windowsChildCreationFlags(haveConsole), nullptr, nullptr, &startup.StartupInfo, &info)) {
+        return std::unexpected(GetLastError());
     }
     child.process.h = info.hProcess;
-    const Handle thread(info.hThread);
+    const WindowsHandle thread(info.hThread);
     if (AssignProcessToJobObject(job->h, child.process.h)) {
         child.job.h = std::exchange(job->h, INVALID_HANDLE_VALUE);
         publishRunningJob(child.job.h);
-    } else if (const DWORD err = GetLastError(); !runsWithoutJob(err)) {
+    } else if (const DWORD err = GetLastError(); !runsWithoutWindowsJob(err)) {
         endUnstarted(child.process.h);
-        return startFailure(err);
+        return std::unexpected(err);
     }
     if (ResumeThread(thread.h) == static_cast<DWORD>(-1)) {
         const DWORD err = GetLastError();
         endUnstarted(child.process.h);
-        return startFailure(err);
+        return std::unexpected(err);
     }
-    // Our copy of the write end closes with `writeEnd`: it must, or the pipe
-    // never reports its end.
-    return std::nullopt;
+    return {};
+}
+
+// Starts the program at `path` with its output on a pipe, in its job.
+// Failure: "fork/exec <path>: <system message>".
+std::optional<base::Error> start(Subprocess& child, const std::wstring& path, std::string_view program,
+                                 std::span<const std::string> args, bool haveConsole) {
+    ChildStdHandles handles;
+    InheritedHandles inherited;
+    auto started = openStdHandles(handles, child);
+    if (started) started = listInheritedHandles(inherited, handles);
+    if (started) {
+        STARTUPINFOEXW startup{};
+        startup.StartupInfo.cb = sizeof startup;
+        startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+        startup.StartupInfo.hStdInput = handles.input.h;
+        startup.StartupInfo.hStdOutput = handles.output.h;
+        startup.StartupInfo.hStdError = handles.errors.h;
+        startup.lpAttributeList = inherited.list;
+        started = runInJob(child, path, toWide(windowsCommandLine(program, args)), startup, haveConsole);
+    }
+    // Our copy of the pipe's write end closes with `handles`: it must, or the
+    // pipe never reports its end.
+    if (started) return std::nullopt;
+    return base::Error{"fork/exec " + fromWide(path) + ": " + systemMessage(static_cast<int>(started.error()))};
 }
 
 PipeChunk readPipe(HANDLE pipe, std::span<char> room) {
     DWORD n = 0;
     const bool ok = ReadFile(pipe, room.data(), static_cast<DWORD>(room.size()), &n, nullptr) != FALSE;
-    return classifyPipeRead(ok, n, ok ? ERROR_SUCCESS : GetLastError());
+    return classifyWindowsPipeRead(ok, n, ok ? ERROR_SUCCESS : GetLastError());
 }
 
 // Waits for the child. The failure, if any: its exit status, or why it could
 // not be waited for.
-std::optional<Error> finish(Subprocess& child) {
+std::optional<base::Error> finish(Subprocess& child) {
     child.output.reset();
     DWORD code = 0;
     if (WaitForSingleObject(child.process.h, INFINITE) != WAIT_OBJECT_0 ||
         !GetExitCodeProcess(child.process.h, &code)) {
-        return Error{"wait: " + systemMessage(static_cast<int>(GetLastError()))};
+        return base::Error{"wait: " + systemMessage(static_cast<int>(GetLastError()))};
     }
-    if (code != 0) return Error{exitStatusText(code)};
+    if (code != 0) return base::Error{exitStatusText(code)};
     return std::nullopt;
 }
 
 }  // namespace
 
-std::expected<ProgramOutput, Error> runProgram(std::string_view program, std::span<const std::string> args) {
+std::expected<ProgramOutput, base::Error> RunProgram(std::string_view program, std::span<const std::string> args) {
     const std::optional<std::wstring> path = findProgram(program);
-    if (!path) return std::unexpected(Error{notFoundText(program, PathStyle::Windows)});
+    if (!path) return std::unexpected(base::Error{notFoundText(program, PathStyle::Windows)});
     // The query may switch the console's code pages (Windows PowerShell sets
     // UTF-8 output); they are put back when it has ended, however it ended.
     const bool haveConsole = watchConsole();
@@ -260,8 +275,8 @@ std::expected<ProgramOutput, Error> runProgram(std::string_view program, std::sp
     Subprocess child;
     if (auto err = start(child, *path, program, args, haveConsole)) return std::unexpected(std::move(*err));
     ChildOutput output = readChildOutput([&](std::span<char> room) { return readPipe(child.output.h, room); });
-    std::optional<Error> exitFailure = finish(child);
+    std::optional<base::Error> exitFailure = finish(child);
     return runResult(std::move(output), std::move(exitFailure));
 }
 
-}  // namespace hostinfo
+}  // namespace platform

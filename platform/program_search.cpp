@@ -1,13 +1,13 @@
 #include "platform/program_search.h"
-#include "hostinfo/ascii.h"
+#include "base/ascii.h"
 
-namespace hostinfo {
+namespace platform {
 
 namespace {
 
 std::string lowerAsciiString(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = lowerAscii(c);
+    for (char& c : out) c = base::LowerAscii(c);
     return out;
 }
 
@@ -27,7 +27,7 @@ bool isAbsolutePath(std::string_view path, PathStyle style) {
     if (style == PathStyle::Posix) return !path.empty() && path.front() == '/';
     const auto isSlash = [](char c) { return c == '\\' || c == '/'; };
     if (path.size() >= 2 && isSlash(path[0]) && isSlash(path[1])) return true;  // \\server\share
-    const char drive = lowerAscii(path.empty() ? '\0' : path[0]);
+    const char drive = base::LowerAscii(path.empty() ? '\0' : path[0]);
     return path.size() >= 3 && drive >= 'a' && drive <= 'z' && path[1] == ':' && isSlash(path[2]);
 }
 
@@ -87,4 +87,4 @@ std::string notFoundText(std::string_view program, PathStyle style) {
            (style == PathStyle::Posix ? "$PATH" : "%PATH%");
 }
 
-}  // namespace hostinfo
+}  // namespace platform

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace hostinfo {
+namespace platform {
 
 enum class PathStyle { Posix, Windows };
 
@@ -33,4 +33,4 @@ std::vector<std::string> windowsCandidateNames(std::string_view program, const s
 // (POSIX) or in %PATH% (Windows).
 std::string notFoundText(std::string_view program, PathStyle style);
 
-}  // namespace hostinfo
+}  // namespace platform

@@ -5,14 +5,16 @@
 // its end, then wait for the child and put the result together.
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "platform/process.h"
 
-namespace hostinfo {
+namespace platform {
 
 enum class PipeRead {
     Data,     // bytes arrived
@@ -31,7 +33,7 @@ struct PipeChunk {
 // Everything the child printed, or why reading it stopped short.
 struct ChildOutput {
     ProgramOutput bytes;
-    std::optional<Error> readError;  // "read |0: <system message>"
+    std::optional<base::Error> readError;  // "read |0: <system message>"
 };
 
 // Reads the child's output pipe to its end, one `read` into the room it is
@@ -44,6 +46,10 @@ ChildOutput readChildOutput(const std::function<PipeChunk(std::span<char> room)>
 // A finished run's result. A child that failed (`exitFailure`: its exit
 // status, or the signal that ended it) says more than what was left unread,
 // so that comes first; then a read error; then the output.
-std::expected<ProgramOutput, Error> runResult(ChildOutput output, std::optional<Error> exitFailure);
+std::expected<ProgramOutput, base::Error> runResult(ChildOutput output, std::optional<base::Error> exitFailure);
 
-}  // namespace hostinfo
+// "exit status N": decimal below 0x10000, otherwise 0x and lowercase hex
+// (Windows reports exception codes such as 0xc0000005 as exit statuses).
+std::string exitStatusText(std::uint32_t status);
+
+}  // namespace platform

@@ -2,13 +2,15 @@
 
 #include <string>
 
-namespace hostinfo {
+namespace platform {
 
-// The operating system's text for an error number, starting in lower case so
-// that it reads on after "open collection.txt: " ("is a directory").
+// The operating system's text for an error number, to follow "open
+// collection.txt: " and the like. POSIX: strerror's text with its first letter
+// lowered ("is a directory"); Windows: the system's sentence as it stands
+// ("Access is denied.").
 std::string systemMessage(int errorNumber);
 
 // The system's text for lack of memory ("cannot allocate memory" on Linux).
-std::string outOfMemoryMessage();
+std::string OutOfMemoryMessage();
 
-}  // namespace hostinfo
+}  // namespace platform

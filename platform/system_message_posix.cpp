@@ -1,17 +1,17 @@
 #include <cerrno>
 #include <cstring>
 
-#include "hostinfo/ascii.h"
+#include "base/ascii.h"
 #include "platform/system_message.h"
 
-namespace hostinfo {
+namespace platform {
 
 std::string systemMessage(int errorNumber) {
     std::string text = std::strerror(errorNumber);
-    if (!text.empty()) text[0] = lowerAscii(text[0]);
+    if (!text.empty()) text[0] = base::LowerAscii(text[0]);
     return text;
 }
 
-std::string outOfMemoryMessage() { return systemMessage(ENOMEM); }
+std::string OutOfMemoryMessage() { return systemMessage(ENOMEM); }
 
-}  // namespace hostinfo
+}  // namespace platform

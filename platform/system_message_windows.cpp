@@ -3,7 +3,7 @@
 #include "platform/system_message.h"
 #include "platform/wide.h"
 
-namespace hostinfo {
+namespace platform {
 
 std::string systemMessage(int errorNumber) {
     wchar_t* buffer = nullptr;
@@ -18,6 +18,6 @@ std::string systemMessage(int errorNumber) {
     return message;
 }
 
-std::string outOfMemoryMessage() { return systemMessage(ERROR_NOT_ENOUGH_MEMORY); }
+std::string OutOfMemoryMessage() { return systemMessage(ERROR_NOT_ENOUGH_MEMORY); }
 
-}  // namespace hostinfo
+}  // namespace platform

@@ -6,17 +6,17 @@
 #include <string>
 #include <string_view>
 
-#include "hostinfo/utf8.h"
+#include "base/utf8.h"
 
-namespace hostinfo {
+namespace platform {
 
 inline std::wstring toWide(std::string_view text) {
-    const std::u16string u = utf8::toUtf16(text);
+    const std::u16string u = base::utf8::ToUtf16(text);
     return std::wstring(u.begin(), u.end());
 }
 
 inline std::string fromWide(std::wstring_view text) {
-    return utf8::fromUtf16(std::u16string(text.begin(), text.end()));
+    return base::utf8::FromUtf16(std::u16string(text.begin(), text.end()));
 }
 
-}  // namespace hostinfo
+}  // namespace platform

@@ -8,7 +8,7 @@
 
 #include "platform/subprocess.h"
 
-namespace hostinfo {
+namespace platform {
 
 inline constexpr std::uint32_t kCreateSuspended = 0x00000004;
 inline constexpr std::uint32_t kExtendedStartupInfoPresent = 0x00080000;
@@ -23,19 +23,20 @@ inline constexpr std::uint32_t kCtrlCloseEvent = 2;
 // its job object before it can start anything itself. With a console of our
 // own it shares that console; without one Windows would open a visible console
 // window for it, so it gets a hidden console of its own instead.
-std::uint32_t childCreationFlags(bool haveConsole);
+std::uint32_t windowsChildCreationFlags(bool haveConsole);
 
 // What one ReadFile on the child's output pipe means. A read that succeeds
 // with zero bytes is a zero-byte write by the child, not the end of its
 // output: only a broken pipe ends it.
-PipeChunk classifyPipeRead(bool succeeded, std::uint32_t bytesRead, std::uint32_t lastError);
+PipeChunk classifyWindowsPipeRead(bool succeeded, std::uint32_t bytesRead, std::uint32_t lastError);
 
 // Whether a query whose job assignment failed with `error` may run without
-// the job. Only a refusal to nest jobs (before Windows 8 a process that is
-// already in a job cannot join another: access denied) allows it; on any
-// other failure the query is ended before it has run and the start fails, so
-// that no query ever runs unbound by accident.
-bool runsWithoutJob(std::uint32_t error);
+// the job. Only access denied allows it: Windows answers so when it will not
+// nest our job in one the command already runs in (a job with UI limits, say),
+// and the query then stays in the job the command runs in. On any other failure the
+// query is ended before it has run and the start fails, so that no query ever
+// runs unbound by accident.
+bool runsWithoutWindowsJob(std::uint32_t error);
 
 // What the console control handler does, in this order.
 struct StopSteps {
@@ -47,6 +48,6 @@ struct StopSteps {
 // first, so that it cannot switch the console's code pages again once they
 // are back, then the code pages are put back. Other events change nothing.
 // Either way the default handling, which ends the process, goes on after.
-void stopOnConsoleControl(std::uint32_t event, const StopSteps& steps);
+void stopOnWindowsConsoleControl(std::uint32_t event, const StopSteps& steps);
 
-}  // namespace hostinfo
+}  // namespace platform

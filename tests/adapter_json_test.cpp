@@ -211,7 +211,7 @@ TEST(DecodeAdapterList, DeepNesting) {
 TEST(DecodeAdapters, MemoryRunningOutIsADecodeFailure) {
     auto result = decodeAdapters(kTwoAdapters, [](WinNic&&) { throw std::bad_alloc(); });
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().text, outOfMemoryMessage());
+    EXPECT_EQ(result.error().text, platform::OutOfMemoryMessage());
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST(GetWindowsInterfaces, RunsTheAdapterQuery) {
 TEST(GetWindowsInterfaces, FailuresArePrefixed) {
     struct Case {
         const char* name;
-        std::expected<std::string, Error> reply;
+        std::expected<std::string, base::Error> reply;
         std::string want;
     };
     const Case cases[] = {

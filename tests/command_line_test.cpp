@@ -3,7 +3,7 @@
 #include "hostinfo/queries.h"
 #include "platform/command_line.h"
 
-namespace hostinfo {
+namespace platform {
 namespace {
 
 TEST(QuoteWindowsArgument, Rules) {
@@ -32,14 +32,14 @@ TEST(QuoteWindowsArgument, Rules) {
 }
 
 TEST(WindowsCommandLine, TheTwoQueries) {
-    EXPECT_EQ(windowsCommandLine(kPowerShell, kAdapterQueryArgs),
+    EXPECT_EQ(windowsCommandLine(hostinfo::kPowerShell, hostinfo::kAdapterQueryArgs),
               "powershell -NoProfile -ExecutionPolicy ByPass -Command "
               "\"[Console]::OutputEncoding = [System.Text.Encoding]::UTF8;\" "
               "\"Get-NetAdapter | Select-Object Name, InterfaceDescription,MacAddress,PnPDeviceID | ConvertTo-Json\"");
-    EXPECT_EQ(windowsCommandLine(kPowerShell, kUuidQueryArgs),
+    EXPECT_EQ(windowsCommandLine(hostinfo::kPowerShell, hostinfo::kUuidQueryArgs),
               "powershell \"Get-CimInstance -ClassName Win32_ComputerSystemProduct | Select-Object -ExpandProperty "
               "UUID\"");
 }
 
 }  // namespace
-}  // namespace hostinfo
+}  // namespace platform

@@ -123,7 +123,7 @@ TEST(WriteDocument, BufferSizes) {
             doc,
             [&](std::string_view piece) {
                 pieces.emplace_back(piece);
-                return std::optional<hostinfo::Error>();
+                return std::optional<base::Error>();
             },
             size);
         EXPECT_FALSE(err.has_value());
@@ -148,8 +148,8 @@ TEST(WriteDocument, StopsAtTheSinksFirstError) {
     std::string written;
     const auto err = writeDocument(
         doc,
-        [&](std::string_view piece) -> std::optional<hostinfo::Error> {
-            if (++calls == 2) return hostinfo::Error{"write collection.txt: no space left on device"};
+        [&](std::string_view piece) -> std::optional<base::Error> {
+            if (++calls == 2) return base::Error{"write collection.txt: no space left on device"};
             written += piece;
             return std::nullopt;
         },

@@ -8,7 +8,7 @@ std::string encodeDocument(const jsonOut& doc) {
     std::string out;
     writeDocument(doc, [&](std::string_view bytes) {
         out.append(bytes);
-        return std::optional<hostinfo::Error>();
+        return std::optional<base::Error>();
     });
     return out;
 }

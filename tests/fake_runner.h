@@ -17,21 +17,23 @@ struct Call {
 };
 
 struct FakeRunner {
-    std::deque<std::expected<std::string, Error>> replies;
+    std::deque<std::expected<std::string, base::Error>> replies;
     std::vector<Call> calls;
 
-    ProgramRunner runner() {
-        return
-            [this](std::string_view program, std::span<const std::string> args) -> std::expected<std::string, Error> {
-                calls.push_back({std::string(program), {args.begin(), args.end()}});
-                if (replies.empty()) return std::unexpected(Error{"no scripted reply"});
-                auto reply = std::move(replies.front());
-                replies.pop_front();
-                return reply;
-            };
+    platform::ProgramRunner runner() {
+        return [this](std::string_view program,
+                      std::span<const std::string> args) -> std::expected<std::string, base::Error> {
+            calls.push_back({std::string(program), {args.begin(), args.end()}});
+            if (replies.empty()) return std::unexpected(base::Error{"no scripted reply"});
+            auto reply = std::move(replies.front());
+            replies.pop_front();
+            return reply;
+        };
     }
 };
 
-inline std::expected<std::string, Error> failed(std::string text) { return std::unexpected(Error{std::move(text)}); }
+inline std::expected<std::string, base::Error> failed(std::string text) {
+    return std::unexpected(base::Error{std::move(text)});
+}
 
 }  // namespace hostinfo::testing

@@ -22,7 +22,7 @@ TEST(GuardedRun, WhatEscapesIsOneMessageAndStatusOne) {
     const Case cases[] = {
         {"success", [] { return 0; }, 0, ""},
         {"an ordinary failure", [] { return 1; }, 1, ""},
-        {"memory ran out", []() -> int { throw std::bad_alloc(); }, 1, prefix + hostinfo::outOfMemoryMessage()},
+        {"memory ran out", []() -> int { throw std::bad_alloc(); }, 1, prefix + platform::OutOfMemoryMessage()},
         {"another exception", []() -> int { throw std::length_error("too long"); }, 1, prefix + "too long"},
         {"not an exception class", []() -> int { throw 42; }, 1, prefix + "unknown error"},
     };

@@ -20,7 +20,7 @@ std::string adapterJson(std::string_view description, std::string_view mac) {
 TEST(GetWindowsUUIDFromHW, DropsTheLineEndAndParses) {
     struct Case {
         const char* name;
-        std::expected<std::string, Error> reply;
+        std::expected<std::string, base::Error> reply;
         std::string want;  // canonical UUID, or the error text
     };
     const Case cases[] = {
@@ -109,7 +109,7 @@ TEST(PhysicalMacAddresses, Failures) {
 TEST(GetWindowsMacAddress, InventoryFailureIsPrefixed) {
     struct Case {
         const char* name;
-        std::expected<std::string, Error> reply;
+        std::expected<std::string, base::Error> reply;
         std::string want;
     };
     const Case cases[] = {
@@ -135,8 +135,8 @@ TEST(GetWindowsMacAddress, InventoryFailureIsPrefixed) {
 
 struct UpdateCase {
     const char* name;
-    std::vector<std::expected<std::string, Error>> replies;  // UUID query, then adapter query
-    std::string wantUpdateError;                             // empty: none
+    std::vector<std::expected<std::string, base::Error>> replies;  // UUID query, then adapter query
+    std::string wantUpdateError;                                   // empty: none
     HostState wantState;
     std::string wantHostInfoError;  // empty: GetHostInfo succeeds
 };

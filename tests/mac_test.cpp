@@ -25,9 +25,9 @@ TEST(ParseMac, AcceptedFormsGiveCanonicalText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto octets = parseMac(c.input);
+        auto octets = ParseMac(c.input);
         ASSERT_TRUE(octets.has_value()) << octets.error().text;
-        EXPECT_EQ(canonicalMac(*octets), c.want);
+        EXPECT_EQ(CanonicalMac(*octets), c.want);
     }
 }
 
@@ -49,16 +49,16 @@ TEST(ParseMac, RefusedForms) {
         "zz",
     };
     for (std::string_view input : refused) {
-        auto octets = parseMac(input);
+        auto octets = ParseMac(input);
         ASSERT_FALSE(octets.has_value()) << input;
         EXPECT_EQ(octets.error().text, "address " + std::string(input) + ": invalid MAC address");
     }
-    auto empty = parseMac("");
+    auto empty = ParseMac("");
     ASSERT_FALSE(empty.has_value());
     EXPECT_EQ(empty.error().text, "invalid MAC address");
 }
 
-TEST(CanonicalMac, NoOctetsIsEmptyText) { EXPECT_EQ(canonicalMac({}), ""); }
+TEST(CanonicalMac, NoOctetsIsEmptyText) { EXPECT_EQ(CanonicalMac({}), ""); }
 
 }  // namespace
 }  // namespace hostinfo

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "cmd/collection/output_file.h"
+#include "platform/output_file.h"
 #include "temp_dir.h"
 
-namespace collection {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -13,10 +13,10 @@ TEST(OutputFile, CreatedWithModeAllowedByUmask) {
     testutil::TempDir dir;
     const fs::path path = dir.path() / "collection.txt";
     const mode_t mask = ::umask(022);
-    auto file = createOutputFile(path.string());
+    auto file = CreateOutputFile(path.string());
     ::umask(mask);
     ASSERT_TRUE(file.has_value());
-    EXPECT_FALSE(closeOutputFile(*file, "collection.txt").has_value());
+    EXPECT_FALSE(CloseOutputFile(*file, "collection.txt").has_value());
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
@@ -24,13 +24,13 @@ TEST(OutputFile, CreatedWithModeAllowedByUmask) {
 
 TEST(OutputFile, WriteFailureNamesTheFile) {
     // /dev/full refuses every write with ENOSPC.
-    auto file = createOutputFile("/dev/full");
+    auto file = CreateOutputFile("/dev/full");
     if (!file) GTEST_SKIP() << "/dev/full cannot be opened here: " << file.error().text;
-    auto err = writeAll(*file, "collection.txt", "bytes");
+    auto err = WriteAll(*file, "collection.txt", "bytes");
     ASSERT_TRUE(err.has_value());
     EXPECT_EQ(err->text, "write collection.txt: no space left on device");
-    EXPECT_FALSE(closeOutputFile(*file, "collection.txt").has_value());
+    EXPECT_FALSE(CloseOutputFile(*file, "collection.txt").has_value());
 }
 
 }  // namespace
-}  // namespace collection
+}  // namespace platform

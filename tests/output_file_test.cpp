@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "cmd/collection/output_file.h"
+#include "platform/output_file.h"
 #include "temp_dir.h"
 
-namespace collection {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -12,10 +12,10 @@ TEST(OutputFile, ReplacesALongerFileCompletely) {
     testutil::TempDir dir;
     const fs::path path = dir.path() / "collection.txt";
     testutil::writeFile(path, std::string(10000, 'o'));
-    auto file = createOutputFile(path.string());
+    auto file = CreateOutputFile(path.string());
     ASSERT_TRUE(file.has_value()) << file.error().text;
-    EXPECT_FALSE(writeAll(*file, "collection.txt", "new").has_value());
-    EXPECT_FALSE(closeOutputFile(*file, "collection.txt").has_value());
+    EXPECT_FALSE(WriteAll(*file, "collection.txt", "new").has_value());
+    EXPECT_FALSE(CloseOutputFile(*file, "collection.txt").has_value());
     EXPECT_EQ(testutil::readFile(path), "new");
 }
 
@@ -23,10 +23,10 @@ TEST(OutputFile, DirectoryInTheWay) {
     testutil::TempDir dir;
     const fs::path path = dir.path() / "collection.txt";
     fs::create_directory(path);
-    auto file = createOutputFile(path.string());
+    auto file = CreateOutputFile(path.string());
     ASSERT_FALSE(file.has_value());
     EXPECT_EQ(file.error().text, "open " + path.string() + ": is a directory");
 }
 
 }  // namespace
-}  // namespace collection
+}  // namespace platform

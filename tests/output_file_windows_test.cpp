@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "cmd/collection/output_file.h"
+#include "platform/output_file.h"
 #include "temp_dir.h"
 
-namespace collection {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -15,10 +15,10 @@ TEST(OutputFile, ReplacesAHiddenFile) {
     const fs::path path = dir.path() / "collection.txt";
     testutil::writeFile(path, "old contents");
     ASSERT_TRUE(SetFileAttributesW(path.wstring().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
-    auto file = createOutputFile(path.string());
+    auto file = CreateOutputFile(path.string());
     ASSERT_TRUE(file.has_value()) << file.error().text;
-    EXPECT_FALSE(writeAll(*file, "collection.txt", "new").has_value());
-    EXPECT_FALSE(closeOutputFile(*file, "collection.txt").has_value());
+    EXPECT_FALSE(WriteAll(*file, "collection.txt", "new").has_value());
+    EXPECT_FALSE(CloseOutputFile(*file, "collection.txt").has_value());
     EXPECT_EQ(testutil::readFile(path), "new");
     SetFileAttributesW(path.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
@@ -27,24 +27,24 @@ TEST(OutputFile, ReplacesAHiddenFile) {
 TEST(OutputFile, SharedForReadingAndWriting) {
     testutil::TempDir dir;
     const fs::path path = dir.path() / "collection.txt";
-    auto file = createOutputFile(path.string());
+    auto file = CreateOutputFile(path.string());
     ASSERT_TRUE(file.has_value()) << file.error().text;
     const HANDLE other = CreateFileW(path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(other, INVALID_HANDLE_VALUE);
     CloseHandle(other);
-    EXPECT_FALSE(closeOutputFile(*file, "collection.txt").has_value());
+    EXPECT_FALSE(CloseOutputFile(*file, "collection.txt").has_value());
 }
 
 TEST(OutputFile, HandleIsNotInheritable) {
     testutil::TempDir dir;
-    auto file = createOutputFile((dir.path() / "collection.txt").string());
+    auto file = CreateOutputFile((dir.path() / "collection.txt").string());
     ASSERT_TRUE(file.has_value()) << file.error().text;
     DWORD flags = 0;
     ASSERT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(file->handle), &flags));
     EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
-    EXPECT_FALSE(closeOutputFile(*file, "collection.txt").has_value());
+    EXPECT_FALSE(CloseOutputFile(*file, "collection.txt").has_value());
 }
 
 }  // namespace
-}  // namespace collection
+}  // namespace platform

@@ -9,7 +9,7 @@
 #include "platform/process.h"
 #include "temp_dir.h"
 
-namespace hostinfo {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,8 +41,8 @@ protected:
         fs::permissions(path, perms);
     }
 
-    static std::expected<ProgramOutput, Error> run(std::span<const std::string> args = {}) {
-        return runProgram("powershell", args);
+    static std::expected<ProgramOutput, base::Error> run(std::span<const std::string> args = {}) {
+        return RunProgram("powershell", args);
     }
 
     testutil::TempDir dir_;
@@ -156,4 +156,4 @@ TEST_F(RunProgramPosix, StartFailureNamesTheFile) {
 }
 
 }  // namespace
-}  // namespace hostinfo
+}  // namespace platform

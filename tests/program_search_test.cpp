@@ -2,7 +2,7 @@
 
 #include "platform/program_search.h"
 
-namespace hostinfo {
+namespace platform {
 namespace {
 
 using Dirs = std::vector<std::string>;
@@ -57,4 +57,4 @@ TEST(NotFoundText, NamesTheSearchPathVariable) {
 }
 
 }  // namespace
-}  // namespace hostinfo
+}  // namespace platform

@@ -8,7 +8,7 @@
 #include "platform/system_message.h"
 #include "platform/windows_child.h"
 
-namespace hostinfo {
+namespace platform {
 namespace {
 
 // A pipe that hands out scripted pieces, one per read.
@@ -37,11 +37,11 @@ TEST(ReadChildOutput, AFailedReadStopsWithTheSystemsMessage) {
 }
 
 TEST(RunResult, ExitFailureThenReadErrorThenOutput) {
-    const auto output = [](std::optional<Error> readError) {
+    const auto output = [](std::optional<base::Error> readError) {
         return ChildOutput{ProgramOutput(std::string_view("out")), std::move(readError)};
     };
-    EXPECT_EQ(runResult(output(Error{"read |0: x"}), Error{"exit status 3"}).error().text, "exit status 3");
-    EXPECT_EQ(runResult(output(Error{"read |0: x"}), std::nullopt).error().text, "read |0: x");
+    EXPECT_EQ(runResult(output(base::Error{"read |0: x"}), base::Error{"exit status 3"}).error().text, "exit status 3");
+    EXPECT_EQ(runResult(output(base::Error{"read |0: x"}), std::nullopt).error().text, "read |0: x");
     auto ok = runResult(output(std::nullopt), std::nullopt);
     ASSERT_TRUE(ok.has_value());
     EXPECT_EQ(ok->view(), "out");
@@ -60,19 +60,19 @@ TEST(ExitStatusText, DecimalBelow0x10000ThenHex) {
 TEST(ChildCreationFlags, HiddenConsoleOnlyWithoutOneOfOurOwn) {
     // With a console the query shares it (the output-encoding line changes
     // the console's code page, which the runner puts back).
-    EXPECT_EQ(childCreationFlags(true), kExtendedStartupInfoPresent | kCreateSuspended);
+    EXPECT_EQ(windowsChildCreationFlags(true), kExtendedStartupInfoPresent | kCreateSuspended);
     // Without one, Windows would open a visible console window per query.
-    EXPECT_EQ(childCreationFlags(false), kExtendedStartupInfoPresent | kCreateSuspended | kCreateNoWindow);
+    EXPECT_EQ(windowsChildCreationFlags(false), kExtendedStartupInfoPresent | kCreateSuspended | kCreateNoWindow);
 }
 
 TEST(ClassifyPipeRead, OnlyABrokenPipeEndsTheOutput) {
-    const PipeChunk data = classifyPipeRead(true, 512, 0);
+    const PipeChunk data = classifyWindowsPipeRead(true, 512, 0);
     EXPECT_EQ(data.kind, PipeRead::Data);
     EXPECT_EQ(data.size, 512u);
     // A child's zero-byte write: the output goes on.
-    EXPECT_EQ(classifyPipeRead(true, 0, 0).kind, PipeRead::NoBytes);
-    EXPECT_EQ(classifyPipeRead(false, 0, kErrorBrokenPipe).kind, PipeRead::End);
-    const PipeChunk failed = classifyPipeRead(false, 0, 6 /* ERROR_INVALID_HANDLE */);
+    EXPECT_EQ(classifyWindowsPipeRead(true, 0, 0).kind, PipeRead::NoBytes);
+    EXPECT_EQ(classifyWindowsPipeRead(false, 0, kErrorBrokenPipe).kind, PipeRead::End);
+    const PipeChunk failed = classifyWindowsPipeRead(false, 0, 6 /* ERROR_INVALID_HANDLE */);
     EXPECT_EQ(failed.kind, PipeRead::Failed);
     EXPECT_EQ(failed.error, 6);
 }
@@ -92,7 +92,7 @@ TEST(RunsWithoutJob, OnlyWhenJobsMayNotBeNested) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(runsWithoutJob(c.error), c.withoutJob);
+        EXPECT_EQ(runsWithoutWindowsJob(c.error), c.withoutJob);
     }
 }
 
@@ -115,10 +115,10 @@ TEST(StopOnConsoleControl, EndsTheQueryBeforePuttingTheCodePagesBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         steps.clear();
-        stopOnConsoleControl(c.event, record);
+        stopOnWindowsConsoleControl(c.event, record);
         EXPECT_EQ(steps, c.want);
     }
 }
 
 }  // namespace
-}  // namespace hostinfo
+}  // namespace platform

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <memory>
 
+#include "base/utf8.h"
 #include "hostinfo/mac.h"
-#include "hostinfo/utf8.h"
 
 namespace collection {
 
 namespace {
 
+using base::Error;
 using hostinfo::AdapterList;
-using hostinfo::Error;
 using hostinfo::WinNic;
 
 // A fixed-size buffer in front of the sink: the document is never held whole.
@@ -74,13 +74,13 @@ void putJsonString(Buffer& out, std::string_view text) {
 
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const std::size_t n = hostinfo::utf8::sequenceLength(text, i);
+            const std::size_t n = base::utf8::SequenceLength(text, i);
             if (n == 0) {
                 out.put("\\ufffd");
                 ++i;
                 continue;
             }
-            const char32_t cp = hostinfo::utf8::decode(text, i, n);
+            const char32_t cp = base::utf8::Decode(text, i, n);
             if (cp == 0x2028) {
                 out.put("\\u2028");
             } else if (cp == 0x2029) {
@@ -194,8 +194,8 @@ void writePciAdapters(Writer& w, const AdapterList& all) {
             if (!any) w.open('[');
             any = true;
             w.next();
-            const auto octets = hostinfo::parseMac(nic.MacAddress);
-            writeNic(w, nic, octets ? hostinfo::canonicalMac(*octets) : std::string());
+            const auto octets = hostinfo::ParseMac(nic.MacAddress);
+            writeNic(w, nic, octets ? hostinfo::CanonicalMac(*octets) : std::string());
         }
     }
     if (any) {

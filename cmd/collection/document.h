@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "hostinfo/error.h"
+#include "base/error.h"
 #include "hostinfo/hostinfo.h"
 
 namespace collection {
@@ -29,7 +29,7 @@ bool isPciAdapter(const hostinfo::WinNic& nic);
 
 // Receives the document's bytes in order, one piece at a time, never an empty
 // one. An error stops the writing.
-using DocumentSink = std::function<std::optional<hostinfo::Error>(std::string_view bytes)>;
+using DocumentSink = std::function<std::optional<base::Error>(std::string_view bytes)>;
 
 constexpr std::size_t kDocumentBufferSize = 64 * 1024;
 
@@ -41,7 +41,7 @@ constexpr std::size_t kDocumentBufferSize = 64 * 1024;
 // that is not valid UTF-8 as \ufffd. The bytes go through a buffer of `bufferSize` bytes: the sink receives full
 // buffers, then what is left. Returns the sink's first error; nothing is handed
 // to it after that.
-std::optional<hostinfo::Error> writeDocument(const jsonOut& doc, const DocumentSink& sink,
-                                             std::size_t bufferSize = kDocumentBufferSize);
+std::optional<base::Error> writeDocument(const jsonOut& doc, const DocumentSink& sink,
+                                         std::size_t bufferSize = kDocumentBufferSize);
 
 }  // namespace collection

@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "cmd/collection/console.h"
+#include "platform/console.h"
 #include "platform/system_message.h"
 
 namespace collection {
@@ -20,12 +20,12 @@ int guardedRun(int (*body)()) noexcept {
             try {
                 throw;
             } catch (const std::bad_alloc&) {
-                reason = hostinfo::outOfMemoryMessage();
+                reason = platform::OutOfMemoryMessage();
             } catch (const std::exception& e) {
                 reason = e.what();
             } catch (...) {
             }
-            printMessage("failed to collect host information: " + reason);
+            platform::PrintMessage("failed to collect host information: " + reason);
         } catch (...) {
         }
         return 1;

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "cmd/collection/console.h"
 #include "cmd/collection/document.h"
-#include "cmd/collection/output_file.h"
 #include "cmd/collection/version.h"
 #include "hostinfo/hostinfo.h"
 #include "hostinfo/mac.h"
+#include "platform/console.h"
+#include "platform/output_file.h"
 
 namespace collection {
 
@@ -21,8 +21,8 @@ void reportPciMacFailures(const hostinfo::AdapterList& all) {
     if (!all) return;
     for (const hostinfo::WinNic& nic : *all) {
         if (!isPciAdapter(nic)) continue;
-        if (auto octets = hostinfo::parseMac(nic.MacAddress); !octets) {
-            printMessage("failed to parse macaddress: " + octets.error().text);
+        if (auto octets = hostinfo::ParseMac(nic.MacAddress); !octets) {
+            platform::PrintMessage("failed to parse macaddress: " + octets.error().text);
         }
     }
 }
@@ -33,18 +33,18 @@ int collectionRun() {
     jsonOut doc;
     auto all = hostinfo::GetWindowsInterfaces();
     if (!all) {
-        printMessage("failed to get host interface: " + all.error().text);
+        platform::PrintMessage("failed to get host interface: " + all.error().text);
         return 1;
     }
     doc.AllInterfaces = std::move(*all);
     reportPciMacFailures(doc.AllInterfaces);
 
     if (auto err = hostinfo::UpdateHardwareInfo()) {
-        printMessage("[warning] faild to update hardware informaiton: " + err->text);
+        platform::PrintMessage("[warning] faild to update hardware informaiton: " + err->text);
     }
     auto host = hostinfo::GetHostInfo();
     if (!host) {
-        printMessage("failed to get hostinfo: " + host.error().text);
+        platform::PrintMessage("failed to get hostinfo: " + host.error().text);
         return 1;
     }
     doc.HostinfoValue = std::move(*host);
@@ -55,17 +55,18 @@ int collectionRun() {
     // is opened only now, so that a run that fails earlier leaves an existing
     // one untouched; the document goes straight into it through a small
     // buffer.
-    auto file = createOutputFile(kOutputName);
+    auto file = platform::CreateOutputFile(kOutputName);
     if (!file) {
-        printMessage("failed to create output text: " + file.error().text);
+        platform::PrintMessage("failed to create output text: " + file.error().text);
         return 1;
     }
-    auto err = writeDocument(doc, [&](std::string_view bytes) { return writeAll(*file, kOutputName, bytes); });
+    auto err =
+        writeDocument(doc, [&](std::string_view bytes) { return platform::WriteAll(*file, kOutputName, bytes); });
     // Closed and checked even after a failed write: a deferred write error
     // surfaces only here, and the first error is the one reported.
-    auto closeErr = closeOutputFile(*file, kOutputName);
+    auto closeErr = platform::CloseOutputFile(*file, kOutputName);
     if (err || closeErr) {
-        printMessage("failed to write output: " + (err ? err->text : closeErr->text));
+        platform::PrintMessage("failed to write output: " + (err ? err->text : closeErr->text));
         return 1;
     }
     return 0;

@@ -4,30 +4,20 @@
 #include <span>
 #include <utility>
 
+#include "base/ascii.h"
 #include "e2e_os.h"
-#include "hostinfo/ascii.h"
 #include "platform/command_line.h"
 #include "platform/wide.h"
+#include "platform/windows_handle.h"
 
 namespace e2e {
 
 namespace {
 
-using hostinfo::fromWide;
-using hostinfo::toWide;
+using platform::fromWide;
+using platform::toWide;
 
-struct Handle {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : h(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { reset(); }
-    void reset() {
-        if (valid()) CloseHandle(h);
-        h = INVALID_HANDLE_VALUE;
-    }
-    bool valid() const { return h != INVALID_HANDLE_VALUE && h != nullptr; }
-};
+using Handle = platform::WindowsHandle;
 
 // The system's text for an error, as the command shows it: FormatMessage's
 // own wording without its line break.
@@ -46,7 +36,7 @@ std::string systemText(DWORD error) {
 
 std::string lowered(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = hostinfo::lowerAscii(c);
+    for (char& c : out) c = base::LowerAscii(c);
     return out;
 }
 
@@ -88,7 +78,7 @@ Result runProcess(const Launch& launch) {
     startup.hStdError = errors.h;
 
     const std::span<const std::string> args(launch.argv.begin() + 1, launch.argv.end());
-    std::wstring commandLine = toWide(hostinfo::windowsCommandLine(launch.argv[0], args));
+    std::wstring commandLine = toWide(platform::windowsCommandLine(launch.argv[0], args));
     std::wstring environment = environmentBlock(launch.environment);
     const std::wstring program = toWide(launch.argv[0]);
     PROCESS_INFORMATION info{};

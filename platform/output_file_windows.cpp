@@ -2,23 +2,22 @@
 
 #include <string>
 
-#include "cmd/collection/output_file.h"
+#include "platform/output_file.h"
 #include "platform/system_message.h"
 #include "platform/wide.h"
 
-namespace collection {
+namespace platform {
 
 namespace {
 
-hostinfo::Error failure(std::string_view op, std::string_view name, DWORD err) {
-    return hostinfo::Error{std::string(op) + " " + std::string(name) + ": " +
-                           hostinfo::systemMessage(static_cast<int>(err))};
+base::Error failure(std::string_view op, std::string_view name, DWORD err) {
+    return base::Error{std::string(op) + " " + std::string(name) + ": " + systemMessage(static_cast<int>(err))};
 }
 
 }  // namespace
 
-std::expected<OutputFile, hostinfo::Error> createOutputFile(std::string_view name) {
-    const std::wstring path = hostinfo::toWide(name);
+std::expected<OutputFile, base::Error> CreateOutputFile(std::string_view name) {
+    const std::wstring path = toWide(name);
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
     // OPEN_ALWAYS and an explicit truncation give create-or-truncate without
     // CREATE_ALWAYS's refusal of an existing hidden or system file.
@@ -28,7 +27,7 @@ std::expected<OutputFile, hostinfo::Error> createOutputFile(std::string_view nam
         const DWORD err = GetLastError();
         const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            return std::unexpected(hostinfo::Error{"open " + std::string(name) + ": is a directory"});
+            return std::unexpected(base::Error{"open " + std::string(name) + ": is a directory"});
         }
         return std::unexpected(failure("open", name, err));
     }
@@ -40,7 +39,7 @@ std::expected<OutputFile, hostinfo::Error> createOutputFile(std::string_view nam
     return OutputFile{reinterpret_cast<std::intptr_t>(h)};
 }
 
-std::optional<hostinfo::Error> writeAll(OutputFile file, std::string_view name, std::string_view bytes) {
+std::optional<base::Error> WriteAll(OutputFile file, std::string_view name, std::string_view bytes) {
     const HANDLE h = reinterpret_cast<HANDLE>(file.handle);
     while (!bytes.empty()) {
         const DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
@@ -52,7 +51,7 @@ std::optional<hostinfo::Error> writeAll(OutputFile file, std::string_view name, 
     return std::nullopt;
 }
 
-std::optional<hostinfo::Error> closeOutputFile(OutputFile file, std::string_view name) {
+std::optional<base::Error> CloseOutputFile(OutputFile file, std::string_view name) {
     // CloseHandle does not report a deferred write error: data written behind
     // (a network share, a failing disk) is forced out and checked only by a
     // flush. The file is closed whether or not the flush succeeds.
@@ -64,4 +63,4 @@ std::optional<hostinfo::Error> closeOutputFile(OutputFile file, std::string_view
     return std::nullopt;
 }
 
-}  // namespace collection
+}  // namespace platform

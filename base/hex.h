@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-namespace hostinfo {
+namespace base {
 
 // Value of one hex digit in either case, or -1.
-constexpr int hexDigit(char c) {
+constexpr int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -14,16 +14,16 @@ constexpr int hexDigit(char c) {
 }
 
 // The byte written as two hex digits, high half first, or -1.
-constexpr int hexByte(char high, char low) {
-    const int h = hexDigit(high);
-    const int l = hexDigit(low);
+constexpr int HexByte(char high, char low) {
+    const int h = HexDigit(high);
+    const int l = HexDigit(low);
     return h < 0 || l < 0 ? -1 : h * 16 + l;
 }
 
-inline void appendHexByte(std::string& out, std::uint8_t byte) {
+inline void AppendHexByte(std::string& out, std::uint8_t byte) {
     constexpr char kDigits[] = "0123456789abcdef";
     out += kDigits[byte >> 4];
     out += kDigits[byte & 0x0F];
 }
 
-}  // namespace hostinfo
+}  // namespace base

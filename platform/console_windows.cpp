@@ -1,18 +1,18 @@
 #include <windows.h>
 
-#include "cmd/collection/console.h"
+#include "platform/console.h"
 #include "platform/wide.h"
 
-namespace collection {
+namespace platform {
 
-void printMessage(std::string_view text) {
+void PrintMessage(std::string_view text) {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == INVALID_HANDLE_VALUE || out == nullptr || text.empty()) return;
     DWORD mode = 0;
     if (GetConsoleMode(out, &mode)) {
         // A console shows UTF-16 as the same characters whatever its code
         // page, so the text is converted rather than written as bytes.
-        const std::wstring wide = hostinfo::toWide(text);
+        const std::wstring wide = toWide(text);
         std::wstring_view left = wide;
         while (!left.empty()) {
             DWORD n = 0;
@@ -28,4 +28,4 @@ void printMessage(std::string_view text) {
     }
 }
 
-}  // namespace collection
+}  // namespace platform

@@ -2,11 +2,11 @@
 
 #include <string_view>
 
-namespace collection {
+namespace platform {
 
 // Writes a message to standard output at once, in one write, unbuffered, with
 // no line break added. Failures to write are not reported: there is nowhere
 // left to report them.
-void printMessage(std::string_view utf8Text);
+void PrintMessage(std::string_view utf8Text);
 
-}  // namespace collection
+}  // namespace platform

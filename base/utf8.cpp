@@ -1,7 +1,7 @@
-#include "hostinfo/utf8.h"
-#include "hostinfo/ascii.h"
+#include "base/utf8.h"
+#include "base/ascii.h"
 
-namespace hostinfo::utf8 {
+namespace base::utf8 {
 
 namespace {
 
@@ -9,7 +9,7 @@ bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 }  // namespace
 
-std::size_t sequenceLength(std::string_view s, std::size_t i) {
+std::size_t SequenceLength(std::string_view s, std::size_t i) {
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c = at(i);
     if (c < 0x80) return 1;
@@ -32,7 +32,7 @@ std::size_t sequenceLength(std::string_view s, std::size_t i) {
     return 0;
 }
 
-char32_t decode(std::string_view s, std::size_t i, std::size_t length) {
+char32_t Decode(std::string_view s, std::size_t i, std::size_t length) {
     const auto at = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[k])); };
     switch (length) {
         case 1: return at(i);
@@ -43,7 +43,7 @@ char32_t decode(std::string_view s, std::size_t i, std::size_t length) {
     }
 }
 
-void append(std::string& out, char32_t cp) {
+void Append(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -61,12 +61,12 @@ void append(std::string& out, char32_t cp) {
     }
 }
 
-std::u16string toUtf16(std::string_view text) {
+std::u16string ToUtf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = sequenceLength(text, i);
-        const char32_t cp = n == 0 ? 0xFFFD : decode(text, i, n);
+        const std::size_t n = SequenceLength(text, i);
+        const char32_t cp = n == 0 ? 0xFFFD : Decode(text, i, n);
         i += n == 0 ? 1 : n;
         if (cp < 0x10000) {
             out += static_cast<char16_t>(cp);
@@ -78,7 +78,7 @@ std::u16string toUtf16(std::string_view text) {
     return out;
 }
 
-std::string fromUtf16(std::u16string_view text) {
+std::string FromUtf16(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -89,7 +89,7 @@ std::string fromUtf16(std::u16string_view text) {
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        append(out, cp);
+        Append(out, cp);
     }
     return out;
 }
@@ -115,23 +115,23 @@ std::string_view asciiUpperOf(char32_t cp) {
 
 }  // namespace
 
-std::string upperForAsciiSearch(std::string_view text) {
+std::string UpperForAsciiSearch(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            out += upperAscii(static_cast<char>(c));
+            out += UpperAscii(static_cast<char>(c));
             ++i;
             continue;
         }
-        const std::size_t n = sequenceLength(text, i);
+        const std::size_t n = SequenceLength(text, i);
         if (n == 0) {
             out += kReplacement;
             ++i;
             continue;
         }
-        const std::string_view mapped = asciiUpperOf(decode(text, i, n));
+        const std::string_view mapped = asciiUpperOf(Decode(text, i, n));
         if (mapped.empty()) {
             out.append(text.substr(i, n));
         } else {
@@ -142,4 +142,4 @@ std::string upperForAsciiSearch(std::string_view text) {
     return out;
 }
 
-}  // namespace hostinfo::utf8
+}  // namespace base::utf8

@@ -2,11 +2,11 @@
 
 #include <cerrno>
 
-#include "cmd/collection/console.h"
+#include "platform/console.h"
 
-namespace collection {
+namespace platform {
 
-void printMessage(std::string_view text) {
+void PrintMessage(std::string_view text) {
     while (!text.empty()) {
         const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
@@ -15,4 +15,4 @@ void printMessage(std::string_view text) {
     }
 }
 
-}  // namespace collection
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace hostinfo {
+namespace base {
 
 // An error is the exact text a user may see. Wrapping a cause is plain
 // concatenation: a prefix naming the operation, then the cause's text.
@@ -10,4 +10,4 @@ struct Error {
     std::string text;
 };
 
-}  // namespace hostinfo
+}  // namespace base

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string_view>
 
-#include "hostinfo/error.h"
+#include "base/error.h"
 
-namespace collection {
+namespace platform {
 
-// An open file, to be closed with closeOutputFile.
+// An open file, to be closed with CloseOutputFile.
 struct OutputFile {
     std::intptr_t handle;
 };
@@ -20,16 +20,16 @@ struct OutputFile {
 // length, shared for reading and writing and not inherited by child processes.
 // Failure: "open <name>: <system message>" ("is a directory" when a directory
 // of that name is in the way).
-std::expected<OutputFile, hostinfo::Error> createOutputFile(std::string_view name);
+std::expected<OutputFile, base::Error> CreateOutputFile(std::string_view name);
 
 // Writes every byte, repeating short writes. Failure: "write <name>: <system
 // message>".
-std::optional<hostinfo::Error> writeAll(OutputFile file, std::string_view name, std::string_view bytes);
+std::optional<base::Error> WriteAll(OutputFile file, std::string_view name, std::string_view bytes);
 
 // Closes the file; on Windows it is flushed first, since only a flush reports
 // a deferred write error there. A failure here means the bytes may not have
 // reached the disk (a deferred write error on a network share, say), so it
 // reads as a write failure: "write <name>: <system message>".
-std::optional<hostinfo::Error> closeOutputFile(OutputFile file, std::string_view name);
+std::optional<base::Error> CloseOutputFile(OutputFile file, std::string_view name);
 
-}  // namespace collection
+}  // namespace platform

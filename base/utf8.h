@@ -8,24 +8,24 @@
 #include <string>
 #include <string_view>
 
-namespace hostinfo::utf8 {
+namespace base::utf8 {
 
 // Length (1 to 4) of the well-formed sequence that starts at s[i], or 0 when
 // the byte there does not start one (overlong forms, surrogates and values
 // above U+10FFFF are not well formed).
-std::size_t sequenceLength(std::string_view s, std::size_t i);
+std::size_t SequenceLength(std::string_view s, std::size_t i);
 
-// The code point of a sequence that sequenceLength accepted.
-char32_t decode(std::string_view s, std::size_t i, std::size_t length);
+// The code point of a sequence that SequenceLength accepted.
+char32_t Decode(std::string_view s, std::size_t i, std::size_t length);
 
-void append(std::string& out, char32_t codePoint);
+void Append(std::string& out, char32_t codePoint);
 
 inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // UTF-8 to UTF-16 and back, for the Windows API boundary. Each invalid
 // UTF-8 byte and each unpaired surrogate becomes U+FFFD.
-std::u16string toUtf16(std::string_view text);
-std::string fromUtf16(std::u16string_view text);
+std::u16string ToUtf16(std::string_view text);
+std::string FromUtf16(std::u16string_view text);
 
 // The text upper-cased character by character, Unicode-wide, as far as the
 // result can contain ASCII: ASCII letters and the characters whose upper case
@@ -33,6 +33,6 @@ std::string fromUtf16(std::u16string_view text);
 // mapped; every other character is copied unchanged. Searching the result for
 // an ASCII needle gives the same answer as searching the fully upper-cased
 // text.
-std::string upperForAsciiSearch(std::string_view text);
+std::string UpperForAsciiSearch(std::string_view text);
 
-}  // namespace hostinfo::utf8
+}  // namespace base::utf8
