@@ -24,9 +24,7 @@ cmp -s <(carried "$zip") "$exe" || fail "the unsigned zip does not carry the bui
 (cd "$tmp/plain" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not hold"
 echo "unsigned release: $(entries "$zip")"
 
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=collection test signing" \
-  -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
-  -keyout "$tmp/key.pem" -out "$tmp/cert.pem" 2>/dev/null
+bash "$here/test-certificate.sh" "$tmp"
 bash "$here/release.sh" "$exe" "$tmp/signed" 9.9.9 "$tmp/cert.pem" "$tmp/key.pem" >/dev/null
 zip=$tmp/signed/collection-9.9.9-win64.zip
 [ "$(entries "$zip")" = "$want_entries" ] || fail "signed zip entries: $(entries "$zip")"

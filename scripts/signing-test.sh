@@ -8,9 +8,7 @@ exe=$1
 here=$(dirname "$0")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=collection test signing" \
-  -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
-  -keyout "$tmp/key.pem" -out "$tmp/cert.pem" 2>/dev/null
+bash "$here/test-certificate.sh" "$tmp"
 before=$(sha256sum <"$exe")
 # Misuse is refused before anything is signed: missing arguments print the
 # usage, and the same file as input and output (the signature goes on a copy).

@@ -10,14 +10,11 @@ shift 4
 source "$(dirname "$0")/wine-lib.sh"
 status=0
 for scenario in "$@"; do
-  tmp=$(mktemp -d)
-  mkdir "$tmp/bin" "$tmp/work"
-  cp "$standin" "$tmp/bin/powershell.exe"
-  screen=$(with_standin "$tmp/work" "$tmp/bin" "$scenario" "$tmp/calls.log" \
+  new_sandbox "$standin"
+  screen=$(with_standin "$scenario" \
     in_console "$wine cmd /c \"$(winpath "$probe") & $(winpath "$collection") & $(winpath "$probe")\"")
   pages=$(grep -o 'codepages=[0-9]*/[0-9]*' <<<"$screen" || true)
   calls=$(cat "$tmp/calls.log" 2>/dev/null || true)
-  rm -rf "$tmp"
   echo "$(basename "$scenario"): queries: $(echo $calls); probes:"
   echo "$pages"
   if [ "$(wc -l <<<"$pages")" -ne 2 ] || [ "$(head -n1 <<<"$pages")" != "$(tail -n1 <<<"$pages")" ] || [ -z "$calls" ]; then

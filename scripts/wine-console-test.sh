@@ -5,12 +5,9 @@
 # show as "B├╝ro-Γé¼").
 set -euo pipefail
 wine=$1 collection=$2 standin=$3 scenario=$4
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-mkdir "$tmp/bin" "$tmp/work"
-cp "$standin" "$tmp/bin/powershell.exe"
 source "$(dirname "$0")/wine-lib.sh"
-screen=$(with_standin "$tmp/work" "$tmp/bin" "$scenario" "$tmp/calls.log" in_console "$wine $collection")
+new_sandbox "$standin"
+screen=$(with_standin "$scenario" in_console "$wine $collection")
 echo "console showed: $screen"
 want='failed to parse macaddress: address Büro-€: invalid MAC address'
 case "$screen" in

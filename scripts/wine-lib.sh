@@ -1,16 +1,33 @@
 # Shared by the Wine test scripts (sourced).
 
+# What a scenario folder leaves out (uuid.out) the stand-in reads from here.
+defaults=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/defaults" && pwd)
+
 # A host path as Wine shows it: the host's root directory is drive Z:.
 winpath() { echo "Z:$1" | tr / '\\'; }
 
-# Runs a command in DIR with the stand-in powershell's folder BIN as the search
-# path, answering from SCENARIO and logging its calls to LOG.
-#   with_standin DIR BIN SCENARIO LOG COMMAND...
+# Makes a fresh folder for one run and sets `tmp` to it: the stand-in
+# STANDIN as bin/powershell.exe, an empty working directory work/, and app/
+# for a copy of the command. Every such folder goes when the script ends.
+#   new_sandbox STANDIN
+sandboxes=()
+trap 'rm -rf "${sandboxes[@]}"' EXIT
+new_sandbox() {
+  tmp=$(mktemp -d)
+  sandboxes+=("$tmp")
+  mkdir "$tmp/bin" "$tmp/work" "$tmp/app"
+  cp "$1" "$tmp/bin/powershell.exe"
+}
+
+# Runs a command in the sandbox's working directory with its bin/ as the
+# search path, the stand-in answering from SCENARIO and logging its calls to
+# $tmp/calls.log.
+#   with_standin SCENARIO COMMAND...
 with_standin() {
-  local dir=$1 bin=$2 scenario=$3 log=$4
-  shift 4
-  (cd "$dir" && WINEPATH=$(winpath "$bin") FAKE_POWERSHELL_SCENARIO=$(winpath "$scenario") \
-    FAKE_POWERSHELL_LOG=$(winpath "$log") "$@")
+  local scenario=$1
+  shift
+  (cd "$tmp/work" && WINEPATH=$(winpath "$tmp/bin") FAKE_POWERSHELL_SCENARIO=$(winpath "$scenario") \
+    FAKE_POWERSHELL_DEFAULTS=$(winpath "$defaults") FAKE_POWERSHELL_LOG=$(winpath "$tmp/calls.log") "$@")
 }
 
 # What a console shows for a command line run in one: a pseudo-terminal makes

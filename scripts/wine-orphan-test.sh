@@ -5,14 +5,11 @@
 set -euo pipefail
 wine=$1 collection=$2 standin=$3 scenario=$4
 source "$(dirname "$0")/wine-lib.sh"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-mkdir "$tmp/bin" "$tmp/work" "$tmp/app"
-cp "$standin" "$tmp/bin/powershell.exe"
+new_sandbox "$standin"
 # A name of its own, so that taskkill reaches no other test's command.
 cp "$collection" "$tmp/app/collection-orphan-test.exe"
 log=$tmp/calls.log
-with_standin "$tmp/work" "$tmp/bin" "$scenario" "$log" "$wine" "$tmp/app/collection-orphan-test.exe" >/dev/null 2>&1 &
+with_standin "$scenario" "$wine" "$tmp/app/collection-orphan-test.exe" >/dev/null 2>&1 &
 runner=$!
 for _ in $(seq 100); do
   grep -q '^adapters 1' "$log" 2>/dev/null && break

@@ -58,6 +58,8 @@ const Host& host() {
 
 std::filesystem::path scenarioRoot() { return envOr("E2E_SCENARIOS", E2E_DEFAULT_SCENARIOS); }
 
+std::filesystem::path defaultsRoot() { return scenarioRoot().parent_path() / "defaults"; }
+
 std::string Host::nativePath(const std::filesystem::path& path) const {
     if (!wineFromLinux) return path.string();
     // Wine shows the host's root directory as drive Z:.

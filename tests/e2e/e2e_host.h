@@ -70,5 +70,8 @@ struct FileFault {
 
 const Host& host();
 std::filesystem::path scenarioRoot();
+// What a scenario folder without its own expect.calls or uuid.out uses: the
+// folder "defaults" beside the scenarios.
+std::filesystem::path defaultsRoot();
 
 }  // namespace e2e

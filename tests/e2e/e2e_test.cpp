@@ -41,10 +41,10 @@
 // The command's own standard error must stay empty in every scenario.
 //
 // An expect.X.posix or expect.X.windows file takes the place of expect.X on
-// that platform. In expect.stdout, @PATHVAR@ stands for the search path's name as the
-// not-found message spells it ($PATH, or %PATH% on Windows), and @OPEN_ERROR@
-// for the system's message for opening collection.txt to write when a setup
-// file above keeps it from being opened.
+// that platform. A scenario without expect.calls or uuid.out takes the one in
+// ../defaults: the usual three queries, and the usual UUID. In expect.stdout, @PATHVAR@ stands for the search path's
+// name as the not-found message spells it ($PATH, or %PATH% on Windows), and @OPEN_ERROR@ for the system's message for
+// opening collection.txt to write when a setup file above keeps it from being opened.
 
 #include <gtest/gtest.h>
 
@@ -81,36 +81,53 @@ std::string trimmed(std::string s) {
     return s;
 }
 
-void runScenario(const fs::path& scenario) {
-    const e2e::Host& host = e2e::host();
-    const auto setup = [&](const std::string& name) { return readIfExists(scenario / name); };
-    const auto expect = [&](const std::string& name) {
-        auto specific = setup(name + "." + host.platform);
-        return specific ? specific : setup(name);
-    };
+// A scenario folder's files. expect.X.posix or expect.X.windows takes the
+// place of expect.X on that platform; expect.calls and the stand-in's uuid.out
+// come from the defaults folder where the scenario has none.
+struct ScenarioFiles {
+    fs::path dir;
 
-    for (const char* other : {"posix", "windows"}) {
-        if (other == host.platform) continue;
-        if (auto why = setup("only." + std::string(other))) {
-            GTEST_SKIP() << "this scenario runs on " << other << " only: " << trimmed(*why);
-        }
+    std::optional<std::string> setup(const std::string& name) const { return readIfExists(dir / name); }
+    bool has(const std::string& name) const { return fs::exists(dir / name); }
+    std::optional<std::string> expect(const std::string& name) const {
+        if (auto specific = setup(name + "." + e2e::host().platform)) return specific;
+        if (auto plain = setup(name)) return plain;
+        return readIfExists(e2e::defaultsRoot() / name);
     }
+};
 
+// Everything set up for one run of the command. `skip` says why the scenario
+// cannot run here, when it cannot.
+struct Prepared {
     testutil::TempDir tmp;
-    const fs::path bin = tmp.path() / "bin";
-    const fs::path work = tmp.path() / "work";
-    const fs::path app = tmp.path() / "app";
-    const fs::path log = tmp.path() / "calls.log";
-    fs::create_directories(bin);
-    fs::create_directories(work);
-    fs::create_directories(app);
-    const fs::path collection = app / host.collection.filename();
-    fs::copy_file(host.collection, collection);
+    fs::path work = tmp.path() / "work";
+    fs::path log = tmp.path() / "calls.log";
+    fs::path collection;
+    std::string searchPath;
+    std::vector<std::pair<std::string, std::string>> env;
+    e2e::Limits limits;
+    std::optional<std::string> existing;
+    std::optional<e2e::FileFault> fault;
+    bool existingDir = false;
+    std::string skip;
+};
 
-    const std::string install = trimmed(setup("setup.install").value_or("bin"));
-    const fs::path named = tmp.path() / (install.starts_with("dir:") ? install.substr(4) : "unused");
+// Copies the command into a folder of its own and the stand-in where the
+// scenario puts it; returns that folder for @DIR@.
+fs::path installPrograms(const ScenarioFiles& files, Prepared& run) {
+    const e2e::Host& host = e2e::host();
+    const fs::path bin = run.tmp.path() / "bin";
+    const fs::path app = run.tmp.path() / "app";
+    fs::create_directories(bin);
+    fs::create_directories(run.work);
+    fs::create_directories(app);
+    run.collection = app / host.collection.filename();
+    fs::copy_file(host.collection, run.collection);
+
+    const std::string install = trimmed(files.setup("setup.install").value_or("bin"));
+    const fs::path named = run.tmp.path() / (install.starts_with("dir:") ? install.substr(4) : "unused");
     if (install != "none") {
-        const fs::path dir = install == "work"             ? work
+        const fs::path dir = install == "work"             ? run.work
                              : install == "beside"         ? app
                              : install.starts_with("dir:") ? named
                                                            : bin;
@@ -118,97 +135,133 @@ void runScenario(const fs::path& scenario) {
         fs::copy_file(host.standIn, dir / host.standInName);
         fs::permissions(dir / host.standInName, fs::perms::owner_all);
     }
-    const std::optional<std::string> existing = setup("setup.existing");
-    if (existing) testutil::writeFile(work / "collection.txt", *existing);
-    std::optional<e2e::FileFault> fault;
-    if (fs::exists(scenario / "setup.existing-readonly")) {
-        fault.emplace(e2e::makeReadOnly(work / "collection.txt"));
-        // Wine turns the host's refusal into access denied, with its own text.
-        if (host.wineFromLinux) fault->message = "Access denied.";
-    }
-    if (fs::exists(scenario / "setup.existing-held")) fault.emplace(e2e::holdWithoutSharing(work / "collection.txt"));
-    if (fault && !fault->error.empty())
-        GTEST_SKIP() << "no way to keep the file from being written here: " << fault->error;
-    const bool existingDir = fs::exists(scenario / "setup.existing-dir");
-    if (existingDir) fs::create_directory(work / "collection.txt");
-
-    std::string searchPath = trimmed(setup("setup.path").value_or("@BIN@"));
+    std::string searchPath = trimmed(files.setup("setup.path").value_or("@BIN@"));
     searchPath = replaceAll(searchPath, "@BIN@", host.nativePath(bin));
-    searchPath = replaceAll(searchPath, "@WORK@", host.nativePath(work));
+    searchPath = replaceAll(searchPath, "@WORK@", host.nativePath(run.work));
     searchPath = replaceAll(searchPath, "@DIR@", host.nativePath(named));
-    searchPath = replaceAll(searchPath, "@SEP@", host.pathSeparator);
+    run.searchPath = replaceAll(searchPath, "@SEP@", host.pathSeparator);
+    return named;
+}
 
-    std::vector<std::pair<std::string, std::string>> env = {{"FAKE_POWERSHELL_SCENARIO", host.nativePath(scenario)},
-                                                            {"FAKE_POWERSHELL_LOG", host.nativePath(log)}};
-    std::istringstream extra(setup("setup.env").value_or(""));
+// What is in the working directory before the run: an existing collection.txt,
+// perhaps one that cannot be written, or a directory in its place.
+void prepareWorkDir(const ScenarioFiles& files, Prepared& run) {
+    const e2e::Host& host = e2e::host();
+    const fs::path out = run.work / "collection.txt";
+    run.existing = files.setup("setup.existing");
+    if (run.existing) testutil::writeFile(out, *run.existing);
+    if (files.has("setup.existing-readonly")) {
+        run.fault.emplace(e2e::makeReadOnly(out));
+        // Wine turns the host's refusal into access denied, with its own text.
+        if (host.wineFromLinux) run.fault->message = "Access denied.";
+    }
+    if (files.has("setup.existing-held")) run.fault.emplace(e2e::holdWithoutSharing(out));
+    if (run.fault && !run.fault->error.empty()) {
+        run.skip = "no way to keep the file from being written here: " + run.fault->error;
+    }
+    run.existingDir = files.has("setup.existing-dir");
+    if (run.existingDir) fs::create_directory(out);
+}
+
+// The command's environment beyond the search path, interposers and limits.
+void prepareEnvironment(const ScenarioFiles& files, Prepared& run) {
+    const e2e::Host& host = e2e::host();
+    run.env = {{"FAKE_POWERSHELL_SCENARIO", host.nativePath(files.dir)},
+               {"FAKE_POWERSHELL_DEFAULTS", host.nativePath(e2e::defaultsRoot())},
+               {"FAKE_POWERSHELL_LOG", host.nativePath(run.log)}};
+    std::istringstream extra(files.setup("setup.env").value_or(""));
     for (std::string line; std::getline(extra, line);) {
         if (const std::size_t eq = line.find('='); eq != std::string::npos) {
-            env.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+            run.env.emplace_back(line.substr(0, eq), line.substr(eq + 1));
         }
     }
-    if (fs::exists(scenario / "setup.flush-fails")) {
-        if (host.flushFailsLibrary.empty()) GTEST_SKIP() << "no interposer to make a flush fail here";
-        env.emplace_back("LD_PRELOAD", host.flushFailsLibrary.string());
+    if (files.has("setup.flush-fails")) {
+        if (host.flushFailsLibrary.empty() && run.skip.empty()) run.skip = "no interposer to make a flush fail here";
+        run.env.emplace_back("LD_PRELOAD", host.flushFailsLibrary.string());
     }
-    if (fs::exists(scenario / "setup.close-fails")) {
-        env.emplace_back("LD_PRELOAD", host.closeFailsLibrary.string());
+    if (files.has("setup.close-fails")) {
+        run.env.emplace_back("LD_PRELOAD", host.closeFailsLibrary.string());
         // AddressSanitizer wants its runtime first among the preloads.
         const char* asan = std::getenv("ASAN_OPTIONS");
-        env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+        run.env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
     }
-    e2e::Limits limits;
-    limits.fileSize = std::stoll(setup("setup.fsize-limit").value_or("-1"));
-    limits.addressSpace = std::stoll(setup("setup.as-limit").value_or("-1"));
-    if (limits.addressSpace >= 0 && !host.addressSpaceCanBeLimited) {
-        GTEST_SKIP() << "valgrind and AddressSanitizer need more address space than the limit leaves";
+    run.limits.fileSize = std::stoll(files.setup("setup.fsize-limit").value_or("-1"));
+    run.limits.addressSpace = std::stoll(files.setup("setup.as-limit").value_or("-1"));
+    if (run.limits.addressSpace >= 0 && !host.addressSpaceCanBeLimited && run.skip.empty()) {
+        run.skip = "valgrind and AddressSanitizer need more address space than the limit leaves";
     }
-    const e2e::Result result = host.runCollection(collection, work, searchPath, env, limits);
+}
 
-    // The file is let go before it is read back.
-    const std::string openError = fault ? fault->message : "";
-    fault.reset();
+// Checks a written collection.txt against the published schema, with a
+// validator of its own.
+void checkAgainstSchema(const fs::path& out, const fs::path& tmp) {
+    e2e::Launch check;
+    check.argv = e2e::host().documentCheck;
+    check.argv.push_back(out.string());
+    check.environment = e2e::currentEnvironment();
+    check.workDir = tmp;
+    check.stderrFile = tmp / "check.stderr";
+    const e2e::Result checked = e2e::runProcess(check);
+    EXPECT_EQ(checked.status, 0) << "collection.txt against the schema: " << checked.stdoutBytes
+                                 << testutil::readFile(check.stderrFile);
+}
 
-    std::string wantStdout = replaceAll(expect("expect.stdout").value_or(""), "@PATHVAR@", host.pathVariable);
+void checkOutcome(const ScenarioFiles& files, const Prepared& run, const e2e::Result& result,
+                  const std::string& openError) {
+    const e2e::Host& host = e2e::host();
+    std::string wantStdout = replaceAll(files.expect("expect.stdout").value_or(""), "@PATHVAR@", host.pathVariable);
     wantStdout = replaceAll(wantStdout, "@OPEN_ERROR@", openError);
-    if (auto prefix = expect("expect.stdout-prefix")) {
+    if (auto prefix = files.expect("expect.stdout-prefix")) {
         EXPECT_TRUE(result.stdoutBytes.starts_with(*prefix) && result.stdoutBytes.size() > prefix->size())
             << "stdout: " << result.stdoutBytes;
     } else {
         EXPECT_EQ(result.stdoutBytes, wantStdout);
     }
-    EXPECT_EQ(result.status, std::stoi(expect("expect.status").value_or("0")));
+    EXPECT_EQ(result.status, std::stoi(files.expect("expect.status").value_or("0")));
     // The queries write to their standard error; none of it may show.
     EXPECT_EQ(result.stderrBytes, "");
-    if (auto calls = expect("expect.calls")) {
-        EXPECT_EQ(readIfExists(log).value_or(""), *calls);
+    if (auto calls = files.expect("expect.calls")) {
+        EXPECT_EQ(readIfExists(run.log).value_or(""), *calls);
     }
 
-    const fs::path out = work / "collection.txt";
-    if (auto want = expect("expect.collection.txt")) {
+    const fs::path out = run.work / "collection.txt";
+    if (auto want = files.expect("expect.collection.txt")) {
         EXPECT_EQ(readIfExists(out).value_or("<no file>"), replaceAll(*want, "@VERSION@", host.version));
-        // What a successful run writes is checked against the published
-        // schema too, by a validator of its own.
-        if (result.status == 0 && !host.documentCheck.empty()) {
-            e2e::Launch check;
-            check.argv = host.documentCheck;
-            check.argv.push_back(out.string());
-            check.environment = e2e::currentEnvironment();
-            check.workDir = tmp.path();
-            check.stderrFile = tmp.path() / "check.stderr";
-            const e2e::Result checked = e2e::runProcess(check);
-            EXPECT_EQ(checked.status, 0) << "collection.txt against the schema: " << checked.stdoutBytes
-                                         << testutil::readFile(check.stderrFile);
-        }
-    } else if (existingDir) {
+        if (result.status == 0 && !host.documentCheck.empty()) checkAgainstSchema(out, run.tmp.path());
+    } else if (run.existingDir) {
         EXPECT_TRUE(fs::is_directory(out));
-    } else if (existing) {
-        EXPECT_EQ(readIfExists(out).value_or("<no file>"), *existing) << "the existing file was changed";
+    } else if (run.existing) {
+        EXPECT_EQ(readIfExists(out).value_or("<no file>"), *run.existing) << "the existing file was changed";
     } else {
         EXPECT_FALSE(fs::exists(out)) << "a file was written";
     }
+}
+
+void runScenario(const fs::path& scenario) {
+    const e2e::Host& host = e2e::host();
+    const ScenarioFiles files{scenario};
+    for (const char* other : {"posix", "windows"}) {
+        if (other == host.platform) continue;
+        if (auto why = files.setup("only." + std::string(other))) {
+            GTEST_SKIP() << "this scenario runs on " << other << " only: " << trimmed(*why);
+        }
+    }
+
+    Prepared run;
+    installPrograms(files, run);
+    prepareWorkDir(files, run);
+    prepareEnvironment(files, run);
+    if (!run.skip.empty()) GTEST_SKIP() << run.skip;
+
+    const e2e::Result result = host.runCollection(run.collection, run.work, run.searchPath, run.env, run.limits);
+    // The file is let go before it is read back.
+    const std::string openError = run.fault ? run.fault->message : "";
+    run.fault.reset();
+
+    checkOutcome(files, run, result, openError);
     if (::testing::Test::HasFailure()) {
         ADD_FAILURE() << "stand-in log:\n"
-                      << readIfExists(log).value_or("<none>") << "\nstderr:\n"
+                      << readIfExists(run.log).value_or("<none>") << "\nstderr:\n"
                       << result.stderrBytes.substr(0, 4000);
     }
 }

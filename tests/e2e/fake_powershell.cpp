@@ -15,6 +15,9 @@
 //   <query>.utf8-console                 set the console's code pages to
 //                                        65001 first (Windows)
 //
+// A <query>.out missing from the scenario is read from the folder that
+// FAKE_POWERSHELL_DEFAULTS names, when it is set.
+//
 // A status file holds a decimal exit status (0 when missing) or "abort".
 // Every call is appended to the log as one line: "adapters N" or "uuid". The
 // stand-in refuses, with a line in the log and exit status 90 to 93, any
@@ -112,7 +115,10 @@ int main(int argc, char** argv) {
     if (std::fgetc(stdin) != EOF) refuse(92, "standard input is not empty");
     log(kind);
 
-    const std::optional<std::string> out = readFile(scenario + base + ".out");
+    std::optional<std::string> out = readFile(scenario + base + ".out");
+    if (const char* defaults = std::getenv("FAKE_POWERSHELL_DEFAULTS"); !out && defaults != nullptr) {
+        out = readFile(std::string(defaults) + "/" + base + ".out");
+    }
     if (!out) refuse(93, "no " + base + ".out in " + scenario);
     const std::string status = readFile(scenario + base + ".status").value_or("0");
 
