@@ -34,7 +34,8 @@ MacList getWindowsMacAddress(const platform::ProgramRunner& run);
 
 // The filter of getWindowsMacAddress, on an adapter list already in hand:
 // virtual and loopback adapters are skipped, and each distinct MAC failure is
-// reported once, in the order first met.
+// reported once, in the order first met. The query filters as it decodes;
+// this form lets tests and benchmarks drive the filter without a query.
 MacList physicalMacAddresses(const AdapterList& adapters);
 
 std::optional<base::Error> updateHardwareInfo(HostState& state, const platform::ProgramRunner& run);

@@ -7,10 +7,9 @@
 
 namespace platform {
 
-// Records the console's output and input code pages, the first time only.
-// Returns whether there is a console at all. The runner puts them back after
-// each query, and its console control handler on Ctrl+C, Ctrl+Break and
-// console close, after it has ended the running query.
+// Records the console's output and input code pages, the first time only, so
+// that a later call cannot record a query's change. Returns whether there is a
+// console at all.
 bool saveWindowsConsoleCodePages();
 
 // Puts back each recorded code page that has changed since.

@@ -14,10 +14,9 @@
 
 namespace platform {
 
-// What a program wrote to its standard output. The runners read straight into
-// it: one buffer grown with realloc, which for large sizes moves pages rather
-// than copying them, so the output is never held twice (a list of chunks
-// joined at the end would be, for a moment).
+// What a program wrote to its standard output, read straight into one buffer
+// grown with realloc, so that the output is never held twice, not even while
+// it grows (realloc moves large buffers' pages rather than copying them).
 class ProgramOutput {
 public:
     ProgramOutput() = default;

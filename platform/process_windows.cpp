@@ -101,10 +101,9 @@ bool watchConsole() {
     return haveConsole;
 }
 
-// A started query: its process, the read end of its output pipe, and the job
-// that ends it, and whatever it started, when the job's last handle closes,
-// even when the command is killed. The job is empty when jobs may not be
-// nested (see runsWithoutWindowsJob).
+// A started query. Its job is kill-on-close, so that the query and whatever it
+// started end with the job's last handle, even when the command is killed; the
+// job is empty when it could not be nested (see runsWithoutWindowsJob).
 struct Subprocess {
     WindowsHandle process;
     WindowsHandle output;

@@ -21,8 +21,6 @@ std::vector<std::string> split(std::string_view value, char separator) {
     }
 }
 
-}  // namespace
-
 bool isAbsolutePath(std::string_view path, PathStyle style) {
     if (style == PathStyle::Posix) return !path.empty() && path.front() == '/';
     const auto isSlash = [](char c) { return c == '\\' || c == '/'; };
@@ -30,6 +28,8 @@ bool isAbsolutePath(std::string_view path, PathStyle style) {
     const char drive = base::LowerAscii(path.empty() ? '\0' : path[0]);
     return path.size() >= 3 && drive >= 'a' && drive <= 'z' && path[1] == ':' && isSlash(path[2]);
 }
+
+}  // namespace
 
 std::vector<std::string> searchDirectories(std::string_view pathValue, PathStyle style) {
     std::vector<std::string> entries;

@@ -31,11 +31,9 @@ std::uint32_t windowsChildCreationFlags(bool haveConsole);
 PipeChunk classifyWindowsPipeRead(bool succeeded, std::uint32_t bytesRead, std::uint32_t lastError);
 
 // Whether a query whose job assignment failed with `error` may run without
-// the job. Only access denied allows it: Windows answers so when it will not
-// nest our job in one the command already runs in (a job with UI limits, say),
-// and the query then stays in the job the command runs in. On any other failure the
-// query is ended before it has run and the start fails, so that no query ever
-// runs unbound by accident.
+// our job: only on access denied, Windows' answer when it will not nest our job
+// in the one the command runs in (which then still holds the query). Any other
+// failure must not leave a query running unbound.
 bool runsWithoutWindowsJob(std::uint32_t error);
 
 // What the console control handler does, in this order.
