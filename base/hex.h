@@ -20,10 +20,11 @@ constexpr int HexByte(char high, char low) {
     return h < 0 || l < 0 ? -1 : h * 16 + l;
 }
 
+inline constexpr char kHexDigits[] = "0123456789abcdef";
+
 inline void AppendHexByte(std::string& out, std::uint8_t byte) {
-    constexpr char kDigits[] = "0123456789abcdef";
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 0x0F];
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 0x0F];
 }
 
 }  // namespace base

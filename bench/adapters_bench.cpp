@@ -51,9 +51,10 @@ void BM_EncodeDocument(benchmark::State& state) {
     collection::jsonOut doc;
     doc.AllInterfaces = *hostinfo::decodeAdapterList(input);
     std::size_t bytes = 0;
+    std::vector<char> buffer(collection::kDocumentBufferSize);
     for (auto _ : state) {
         // What a run does: the document goes through the buffer to a sink.
-        collection::writeDocument(doc, [&](std::string_view piece) {
+        collection::writeDocument(doc, buffer, [&](std::string_view piece) {
             bytes += piece.size();
             benchmark::DoNotOptimize(piece.data());
             return std::optional<base::Error>();

@@ -1,5 +1,7 @@
 #include "hostinfo/mac.h"
 
+#include <optional>
+
 #include "base/hex.h"
 
 namespace hostinfo {
@@ -8,55 +10,62 @@ namespace {
 
 bool validOctetCount(std::size_t n) { return n == 6 || n == 8 || n == 20; }
 
-}  // namespace
+std::optional<MacOctets> parseOctets(std::string_view text) {
+    if (text.size() < 14) return std::nullopt;
 
-std::expected<std::vector<std::uint8_t>, base::Error> ParseMac(std::string_view text) {
-    const auto fail = [&] {
-        std::string message = "invalid MAC address";
-        if (!text.empty()) message = "address " + std::string(text) + ": " + message;
-        return std::unexpected(base::Error{std::move(message)});
-    };
-    if (text.size() < 14) return fail();
-
-    std::vector<std::uint8_t> octets;
+    MacOctets octets;
     if (text[2] == ':' || text[2] == '-') {
-        if ((text.size() + 1) % 3 != 0) return fail();
+        if ((text.size() + 1) % 3 != 0) return std::nullopt;
         const std::size_t n = (text.size() + 1) / 3;
-        if (!validOctetCount(n)) return fail();
-        octets.reserve(n);
+        if (!validOctetCount(n)) return std::nullopt;
         for (std::size_t k = 0, x = 0; k < n; ++k, x += 3) {
             const int byte = base::HexByte(text[x], text[x + 1]);
-            if (byte < 0) return fail();
-            if (k + 1 < n && text[x + 2] != text[2]) return fail();
+            if (byte < 0) return std::nullopt;
+            if (k + 1 < n && text[x + 2] != text[2]) return std::nullopt;
             octets.push_back(static_cast<std::uint8_t>(byte));
         }
     } else if (text[4] == '.') {
-        if ((text.size() + 1) % 5 != 0) return fail();
+        if ((text.size() + 1) % 5 != 0) return std::nullopt;
         const std::size_t n = 2 * (text.size() + 1) / 5;
-        if (!validOctetCount(n)) return fail();
-        octets.reserve(n);
+        if (!validOctetCount(n)) return std::nullopt;
         for (std::size_t k = 0, x = 0; k < n; k += 2, x += 5) {
             const int hi = base::HexByte(text[x], text[x + 1]);
             const int lo = base::HexByte(text[x + 2], text[x + 3]);
-            if (hi < 0 || lo < 0) return fail();
-            if (k + 2 < n && text[x + 4] != '.') return fail();
+            if (hi < 0 || lo < 0) return std::nullopt;
+            if (k + 2 < n && text[x + 4] != '.') return std::nullopt;
             octets.push_back(static_cast<std::uint8_t>(hi));
             octets.push_back(static_cast<std::uint8_t>(lo));
         }
     } else {
-        return fail();
+        return std::nullopt;
     }
     return octets;
 }
 
-std::string CanonicalMac(const std::vector<std::uint8_t>& octets) {
-    std::string out;
-    out.reserve(octets.size() * 3);
+MacText canonicalText(const MacOctets& octets) {
+    MacText out;
     for (std::size_t k = 0; k < octets.size(); ++k) {
-        if (k > 0) out += ':';
-        base::AppendHexByte(out, octets[k]);
+        if (k > 0) out.chars[out.size++] = ':';
+        out.chars[out.size++] = base::kHexDigits[octets[k] >> 4];
+        out.chars[out.size++] = base::kHexDigits[octets[k] & 0x0F];
     }
     return out;
+}
+
+}  // namespace
+
+std::expected<MacOctets, base::Error> ParseMac(std::string_view text) {
+    if (auto octets = parseOctets(text)) return *octets;
+    std::string message = "invalid MAC address";
+    if (!text.empty()) message = "address " + std::string(text) + ": " + message;
+    return std::unexpected(base::Error{std::move(message)});
+}
+
+std::string CanonicalMac(const MacOctets& octets) { return std::string(canonicalText(octets).view()); }
+
+MacText CanonicalMacOrEmpty(std::string_view text) {
+    const std::optional<MacOctets> octets = parseOctets(text);
+    return octets ? canonicalText(*octets) : MacText();
 }
 
 }  // namespace hostinfo

@@ -3,23 +3,49 @@
 // MAC address text: the forms the adapter query may report and the one
 // canonical form that the output document uses.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/error.h"
 
 namespace hostinfo {
 
+// The octets of a parsed address (6, 8 or 20), held in place: parsing
+// allocates nothing.
+struct MacOctets {
+    std::array<std::uint8_t, 20> bytes{};
+    std::size_t count = 0;
+
+    std::size_t size() const { return count; }
+    std::uint8_t operator[](std::size_t k) const { return bytes[k]; }
+    void push_back(std::uint8_t octet) { bytes[count++] = octet; }
+    bool operator==(const MacOctets&) const = default;
+};
+
 // Accepts 6, 8 or 20 octets as hex pairs separated by ':' or '-' (one
 // separator throughout) or as groups of four hex digits separated by '.'.
 // Failure: "invalid MAC address", behind "address <text>: " unless the text is
 // empty.
-std::expected<std::vector<std::uint8_t>, base::Error> ParseMac(std::string_view text);
+std::expected<MacOctets, base::Error> ParseMac(std::string_view text);
 
 // Two lowercase hex digits per octet, ':' between octets; empty for no octets.
-std::string CanonicalMac(const std::vector<std::uint8_t>& octets);
+std::string CanonicalMac(const MacOctets& octets);
+
+// Canonical text held in place (at most 59 characters).
+struct MacText {
+    std::array<char, 59> chars{};
+    std::size_t size = 0;
+
+    std::string_view view() const { return {chars.data(), size}; }
+};
+
+// The canonical text of `text`, or empty text when it is not a MAC address,
+// without allocating anything: the document writes it after collection.txt
+// is open, where memory running out must not cut the file short.
+MacText CanonicalMacOrEmpty(std::string_view text);
 
 }  // namespace hostinfo

@@ -19,8 +19,12 @@ std::expected<OutputFile, base::Error> CreateOutputFile(std::string_view name) {
     return OutputFile{fd};
 }
 
-std::optional<base::Error> WriteAll(OutputFile file, std::string_view name, std::string_view bytes) {
-    const int fd = static_cast<int>(file.handle);
+void OutputFile::closeUnchecked() {
+    if (handle_ != kClosed) ::close(static_cast<int>(std::exchange(handle_, kClosed)));
+}
+
+std::optional<base::Error> WriteAll(const OutputFile& file, std::string_view name, std::string_view bytes) {
+    const int fd = static_cast<int>(file.handle());
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
@@ -32,10 +36,10 @@ std::optional<base::Error> WriteAll(OutputFile file, std::string_view name, std:
     return std::nullopt;
 }
 
-std::optional<base::Error> CloseOutputFile(OutputFile file, std::string_view name) {
+std::optional<base::Error> CloseOutputFile(OutputFile& file, std::string_view name) {
     // close is not retried on EINTR: on Linux the descriptor is gone whatever
     // it returns. EINTR still means the data's fate is unknown.
-    if (::close(static_cast<int>(file.handle)) != 0) {
+    if (::close(static_cast<int>(file.release())) != 0) {
         return base::Error{"write " + std::string(name) + ": " + systemMessage(errno)};
     }
     return std::nullopt;

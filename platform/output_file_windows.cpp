@@ -39,8 +39,12 @@ std::expected<OutputFile, base::Error> CreateOutputFile(std::string_view name) {
     return OutputFile{reinterpret_cast<std::intptr_t>(h)};
 }
 
-std::optional<base::Error> WriteAll(OutputFile file, std::string_view name, std::string_view bytes) {
-    const HANDLE h = reinterpret_cast<HANDLE>(file.handle);
+void OutputFile::closeUnchecked() {
+    if (handle_ != kClosed) CloseHandle(reinterpret_cast<HANDLE>(std::exchange(handle_, kClosed)));
+}
+
+std::optional<base::Error> WriteAll(const OutputFile& file, std::string_view name, std::string_view bytes) {
+    const HANDLE h = reinterpret_cast<HANDLE>(file.handle());
     while (!bytes.empty()) {
         const DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
         DWORD n = 0;
@@ -51,11 +55,11 @@ std::optional<base::Error> WriteAll(OutputFile file, std::string_view name, std:
     return std::nullopt;
 }
 
-std::optional<base::Error> CloseOutputFile(OutputFile file, std::string_view name) {
+std::optional<base::Error> CloseOutputFile(OutputFile& file, std::string_view name) {
     // CloseHandle does not report a deferred write error: data written behind
     // (a network share, a failing disk) is forced out and checked only by a
     // flush. The file is closed whether or not the flush succeeds.
-    const HANDLE h = reinterpret_cast<HANDLE>(file.handle);
+    const HANDLE h = reinterpret_cast<HANDLE>(file.release());
     const DWORD flushError = FlushFileBuffers(h) ? ERROR_SUCCESS : GetLastError();
     const DWORD closeError = CloseHandle(h) ? ERROR_SUCCESS : GetLastError();
     if (flushError != ERROR_SUCCESS) return failure("write", name, flushError);

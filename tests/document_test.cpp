@@ -119,13 +119,11 @@ TEST(WriteDocument, BufferSizes) {
     for (const std::size_t size : sizes) {
         SCOPED_TRACE("buffer of " + std::to_string(size));
         std::vector<std::string> pieces;
-        const auto err = writeDocument(
-            doc,
-            [&](std::string_view piece) {
-                pieces.emplace_back(piece);
-                return std::optional<base::Error>();
-            },
-            size);
+        std::vector<char> buffer(size);
+        const auto err = writeDocument(doc, buffer, [&](std::string_view piece) {
+            pieces.emplace_back(piece);
+            return std::optional<base::Error>();
+        });
         EXPECT_FALSE(err.has_value());
         std::string joined;
         for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -146,14 +144,12 @@ TEST(WriteDocument, StopsAtTheSinksFirstError) {
     const jsonOut doc = sampleDocument();
     int calls = 0;
     std::string written;
-    const auto err = writeDocument(
-        doc,
-        [&](std::string_view piece) -> std::optional<base::Error> {
-            if (++calls == 2) return base::Error{"write collection.txt: no space left on device"};
-            written += piece;
-            return std::nullopt;
-        },
-        100);
+    std::vector<char> buffer(100);
+    const auto err = writeDocument(doc, buffer, [&](std::string_view piece) -> std::optional<base::Error> {
+        if (++calls == 2) return base::Error{"write collection.txt: no space left on device"};
+        written += piece;
+        return std::nullopt;
+    });
     ASSERT_TRUE(err.has_value());
     EXPECT_EQ(err->text, "write collection.txt: no space left on device");
     EXPECT_EQ(calls, 2);

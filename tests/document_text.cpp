@@ -1,12 +1,14 @@
 #include "document_text.h"
 
 #include <optional>
+#include <vector>
 
 namespace collection {
 
 std::string encodeDocument(const jsonOut& doc) {
     std::string out;
-    writeDocument(doc, [&](std::string_view bytes) {
+    std::vector<char> buffer(kDocumentBufferSize);
+    writeDocument(doc, buffer, [&](std::string_view bytes) {
         out.append(bytes);
         return std::optional<base::Error>();
     });

@@ -41,7 +41,7 @@ TEST(OutputFile, HandleIsNotInheritable) {
     auto file = CreateOutputFile((dir.path() / "collection.txt").string());
     ASSERT_TRUE(file.has_value()) << file.error().text;
     DWORD flags = 0;
-    ASSERT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(file->handle), &flags));
+    ASSERT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(file->handle()), &flags));
     EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
     EXPECT_FALSE(CloseOutputFile(*file, "collection.txt").has_value());
 }

@@ -15,6 +15,27 @@ TEST(Utf16, RoundTripAndReplacement) {
     EXPECT_EQ(FromUtf16(std::u16string{0xD83D, u'x', 0xDE00}), "\xEF\xBF\xBDx\xEF\xBF\xBD");
 }
 
+// Forms that are not well formed count one invalid unit per byte, so each
+// byte becomes one U+FFFD.
+TEST(Utf16, IllFormedSequencesAreReplacedBytewise) {
+    struct Case {
+        const char* name;
+        std::string_view bytes;
+    };
+    const Case kCases[] = {
+        {"overlong two-byte", "\xC0\xAF"},
+        {"overlong three-byte", "\xE0\x80\xAF"},
+        {"overlong three-byte, top of the range", "\xE0\x9F\xBF"},
+        {"surrogate", "\xED\xA0\x80"},
+        {"overlong four-byte", "\xF0\x80\x80\xAF"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80"},
+        {"no lead byte", "\xF5\x80"},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(ToUtf16(c.bytes), std::u16string(c.bytes.size(), u'\xFFFD')) << c.name;
+    }
+}
+
 TEST(UpperForAsciiSearch, MapsWhatCanBecomeAscii) {
     EXPECT_EQ(UpperForAsciiSearch("Software Loopback"), "SOFTWARE LOOPBACK");
     EXPECT_EQ(UpperForAsciiSearch("\xEF\xAC\x82oopback"), "FLOOPBACK");  // U+FB02

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
+#include <span>
 
+#include "base/hex.h"
 #include "base/utf8.h"
 #include "hostinfo/mac.h"
 
@@ -15,12 +16,11 @@ using base::Error;
 using hostinfo::AdapterList;
 using hostinfo::WinNic;
 
-// A fixed-size buffer in front of the sink: the document is never held whole.
-// After the sink's first error everything else is dropped.
+// The caller's buffer in front of the sink: the document is never held
+// whole. After the sink's first error everything else is dropped.
 class Buffer {
 public:
-    Buffer(const DocumentSink& sink, std::size_t size)
-        : sink_(sink), size_(std::max<std::size_t>(size, 1)), data_(new char[size_]) {}
+    Buffer(const DocumentSink& sink, std::span<char> room) : sink_(sink), size_(room.size()), data_(room.data()) {}
 
     void put(char c) {
         if (used_ == size_) flush();
@@ -31,7 +31,7 @@ public:
         while (!s.empty()) {
             if (used_ == size_) flush();
             const std::size_t n = std::min(size_ - used_, s.size());
-            std::memcpy(data_.get() + used_, s.data(), n);
+            std::memcpy(data_ + used_, s.data(), n);
             used_ += n;
             s.remove_prefix(n);
         }
@@ -46,13 +46,13 @@ public:
 
 private:
     void flush() {
-        if (used_ != 0 && !error_) error_ = sink_(std::string_view(data_.get(), used_));
+        if (used_ != 0 && !error_) error_ = sink_(std::string_view(data_, used_));
         used_ = 0;
     }
 
     const DocumentSink& sink_;
     const std::size_t size_;
-    std::unique_ptr<char[]> data_;
+    char* data_;
     std::size_t used_ = 0;
     std::optional<Error> error_;
 };
@@ -64,7 +64,6 @@ constexpr bool isPlain(unsigned char c) {
 }
 
 void putJsonString(Buffer& out, std::string_view text) {
-    constexpr char kHex[] = "0123456789abcdef";
     out.put('"');
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t start = i;
@@ -102,8 +101,8 @@ void putJsonString(Buffer& out, std::string_view text) {
             case '&': out.put("\\u0026"); break;
             default:
                 out.put("\\u00");
-                out.put(kHex[c >> 4]);
-                out.put(kHex[c & 0x0F]);
+                out.put(base::kHexDigits[c >> 4]);
+                out.put(base::kHexDigits[c & 0x0F]);
         }
         ++i;
     }
@@ -194,8 +193,7 @@ void writePciAdapters(Writer& w, const AdapterList& all) {
             if (!any) w.open('[');
             any = true;
             w.next();
-            const auto octets = hostinfo::ParseMac(nic.MacAddress);
-            writeNic(w, nic, octets ? hostinfo::CanonicalMac(*octets) : std::string());
+            writeNic(w, nic, hostinfo::CanonicalMacOrEmpty(nic.MacAddress).view());
         }
     }
     if (any) {
@@ -233,10 +231,10 @@ void putDocument(Buffer& buffer, const jsonOut& doc) {
 
 bool isPciAdapter(const WinNic& nic) { return nic.PnPDeviceID.starts_with("PCI"); }
 
-std::optional<Error> writeDocument(const jsonOut& doc, const DocumentSink& sink, std::size_t bufferSize) {
-    Buffer buffer(sink, bufferSize);
-    putDocument(buffer, doc);
-    return buffer.finish();
+std::optional<Error> writeDocument(const jsonOut& doc, std::span<char> buffer, const DocumentSink& sink) {
+    Buffer buffered(sink, buffer);
+    putDocument(buffered, doc);
+    return buffered.finish();
 }
 
 }  // namespace collection

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,7 @@ bool isPciAdapter(const hostinfo::WinNic& nic);
 // one. An error stops the writing.
 using DocumentSink = std::function<std::optional<base::Error>(std::string_view bytes)>;
 
+// The size of the buffer the command writes the document through.
 constexpr std::size_t kDocumentBufferSize = 64 * 1024;
 
 // Writes the document as indented JSON: four blanks per level, ": " after a
@@ -38,10 +40,11 @@ constexpr std::size_t kDocumentBufferSize = 64 * 1024;
 // line break after the final brace. Every field is written, empty or not.
 // Strings are escaped byte by byte: '"', '\\', \n, \r, \t, other control bytes
 // as \u00xx, '<', '>', '&', U+2028 and U+2029 as \u escapes, and each byte
-// that is not valid UTF-8 as \ufffd. The bytes go through a buffer of `bufferSize` bytes: the sink receives full
-// buffers, then what is left. Returns the sink's first error; nothing is handed
-// to it after that.
-std::optional<base::Error> writeDocument(const jsonOut& doc, const DocumentSink& sink,
-                                         std::size_t bufferSize = kDocumentBufferSize);
+// that is not valid UTF-8 as \ufffd. The bytes go through `buffer` (not
+// empty): the sink receives full buffers, then what is left. Returns the
+// sink's first error; nothing is handed to it after that. Nothing is allocated
+// here, so a sink that allocates nothing either can take the document once
+// memory has run out.
+std::optional<base::Error> writeDocument(const jsonOut& doc, std::span<char> buffer, const DocumentSink& sink);
 
 }  // namespace collection

@@ -1,5 +1,7 @@
 #include "cmd/collection/run.h"
 
+#include <memory>
+#include <span>
 #include <string>
 
 #include "cmd/collection/document.h"
@@ -27,6 +29,33 @@ void reportPciMacFailures(const hostinfo::AdapterList& all) {
     }
 }
 
+// Writes collection.txt. The file is opened only once the document is known, so
+// that a run that fails earlier leaves an existing one untouched, and only
+// once everything the write needs is allocated: after the open (which
+// truncates it) nothing is allocated, so memory running out cannot cut it
+// short. The document goes straight into it through the buffer.
+int writeOutput(const jsonOut& doc) {
+    const std::unique_ptr<char[]> buffer(new char[kDocumentBufferSize]);
+    platform::OutputFile file;
+    const DocumentSink sink = [&](std::string_view bytes) { return platform::WriteAll(file, kOutputName, bytes); };
+
+    auto opened = platform::CreateOutputFile(kOutputName);
+    if (!opened) {
+        platform::PrintMessage("failed to create output text: " + opened.error().text);
+        return 1;
+    }
+    file = std::move(*opened);
+    auto err = writeDocument(doc, std::span<char>(buffer.get(), kDocumentBufferSize), sink);
+    // Closed and checked even after a failed write: a deferred write error
+    // surfaces only here, and the first error is the one reported.
+    auto closeErr = platform::CloseOutputFile(file, kOutputName);
+    if (err || closeErr) {
+        platform::PrintMessage("failed to write output: " + (err ? err->text : closeErr->text));
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int collectionRun() {
@@ -51,25 +80,8 @@ int collectionRun() {
     doc.Version = commitHash;
 
     // Everything the document holds is known now, and writing it cannot fail
-    // but for the file, so there is no "failed to parse values" path. The file
-    // is opened only now, so that a run that fails earlier leaves an existing
-    // one untouched; the document goes straight into it through a small
-    // buffer.
-    auto file = platform::CreateOutputFile(kOutputName);
-    if (!file) {
-        platform::PrintMessage("failed to create output text: " + file.error().text);
-        return 1;
-    }
-    auto err =
-        writeDocument(doc, [&](std::string_view bytes) { return platform::WriteAll(*file, kOutputName, bytes); });
-    // Closed and checked even after a failed write: a deferred write error
-    // surfaces only here, and the first error is the one reported.
-    auto closeErr = platform::CloseOutputFile(*file, kOutputName);
-    if (err || closeErr) {
-        platform::PrintMessage("failed to write output: " + (err ? err->text : closeErr->text));
-        return 1;
-    }
-    return 0;
+    // but for the file, so there is no "failed to parse values" path.
+    return writeOutput(doc);
 }
 
 }  // namespace collection

@@ -29,6 +29,7 @@ Host makeHost() {
     h.version = readAll(envOr("E2E_VERSION_FILE", E2E_DEFAULT_VERSION_FILE));
     h.closeFailsLibrary = envOr("E2E_CLOSE_FAILS", E2E_DEFAULT_CLOSE_FAILS);
     h.flushFailsLibrary = envOr("E2E_FLUSH_FAILS", E2E_DEFAULT_FLUSH_FAILS);
+    h.allocFailsLibrary = envOr("E2E_ALLOC_FAILS", E2E_DEFAULT_ALLOC_FAILS);
     std::istringstream check(envOr("E2E_DOCUMENT_CHECK", E2E_DEFAULT_DOCUMENT_CHECK));
     for (std::string word; check >> word;) h.documentCheck.push_back(word);
     const std::string wine = envOr("E2E_WINE", "");

@@ -38,13 +38,15 @@ struct Host {
     bool wineFromLinux = false;               // a Linux driver starts a Windows command under Wine
     std::filesystem::path closeFailsLibrary;  // preloaded to make closing collection.txt fail
     std::filesystem::path flushFailsLibrary;  // preloaded into Wine to make flushing collection.txt fail
+    std::filesystem::path allocFailsLibrary;  // preloaded to make every allocation fail once collection.txt is open
     // The command that checks a written collection.txt against the schema,
     // the file's path appended; empty where no validator is at hand.
     std::vector<std::string> documentCheck;
-    // Whether an address-space limit shows what the command does when memory
-    // runs out: not under valgrind or AddressSanitizer, which need more
-    // address space than any such limit leaves.
-    bool addressSpaceCanBeLimited = false;
+    // Whether memory can be made to run out under the command (an
+    // address-space limit, an interposer that fails allocations): not under
+    // valgrind or AddressSanitizer, which need more address space than any
+    // such limit leaves and bring allocators of their own.
+    bool memoryCanRunOut = false;
 
     // A host path as the binary under test sees it.
     std::string nativePath(const std::filesystem::path& path) const;

@@ -92,7 +92,7 @@ void describeNativeHost(Host& host) {
     host.searchPathVariable = "PATH";
     host.platform = "posix";
 #if !defined(__SANITIZE_ADDRESS__)
-    host.addressSpaceCanBeLimited = host.launcher.empty();
+    host.memoryCanRunOut = host.launcher.empty();
 #endif
 }
 

@@ -27,6 +27,9 @@
 //   setup.as-limit         the command's address space, in bytes: memory runs
 //                          out past it (skipped under valgrind and
 //                          AddressSanitizer)
+//   setup.alloc-fails-after-open  every allocation fails once collection.txt
+//                          is open (an LD_PRELOAD interposer; POSIX only,
+//                          skipped under valgrind and AddressSanitizer)
 //   only.posix, only.windows  the scenario runs on that platform alone; the
 //                          file says why
 //   expect.stdout          what the command prints (default: nothing)
@@ -187,8 +190,12 @@ void prepareEnvironment(const ScenarioFiles& files, Prepared& run) {
     }
     run.limits.fileSize = std::stoll(files.setup("setup.fsize-limit").value_or("-1"));
     run.limits.addressSpace = std::stoll(files.setup("setup.as-limit").value_or("-1"));
-    if (run.limits.addressSpace >= 0 && !host.addressSpaceCanBeLimited && run.skip.empty()) {
-        run.skip = "valgrind and AddressSanitizer need more address space than the limit leaves";
+    if (files.has("setup.alloc-fails-after-open")) {
+        run.env.emplace_back("LD_PRELOAD", host.allocFailsLibrary.string());
+    }
+    const bool memoryFault = run.limits.addressSpace >= 0 || files.has("setup.alloc-fails-after-open");
+    if (memoryFault && !host.memoryCanRunOut && run.skip.empty()) {
+        run.skip = "valgrind and AddressSanitizer bring allocators and address-space needs of their own";
     }
 }
 
