@@ -18,7 +18,6 @@ enum class PathStyle { Posix, Windows };
 // semicolon inside them belongs to the name.
 std::vector<std::string> searchDirectories(std::string_view pathValue, PathStyle style);
 
-
 // The extensions of a PATHEXT value, lowercased, each with its leading dot;
 // ".com;.exe;.bat;.cmd" when the variable is unset or empty.
 std::vector<std::string> pathExtensions(std::optional<std::string_view> pathext);
