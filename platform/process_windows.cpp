@@ -71,6 +71,7 @@ struct CodePagesRestored {
 // handle that is being closed.
 SRWLOCK runningJobLock = SRWLOCK_INIT;
 HANDLE runningJob = nullptr;
+bool jobEndedByConsole = false;
 
 void publishRunningJob(HANDLE job) {
     AcquireSRWLockExclusive(&runningJobLock);
@@ -80,7 +81,26 @@ void publishRunningJob(HANDLE job) {
 
 void endRunningQuery() {
     AcquireSRWLockExclusive(&runningJobLock);
-    if (runningJob != nullptr) TerminateJobObject(runningJob, 1);
+    if (runningJob != nullptr && TerminateJobObject(runningJob, 1)) jobEndedByConsole = true;
+    ReleaseSRWLockExclusive(&runningJobLock);
+}
+
+bool queryEndedByConsole() {
+    AcquireSRWLockShared(&runningJobLock);
+    const bool ended = jobEndedByConsole;
+    ReleaseSRWLockShared(&runningJobLock);
+    return ended;
+}
+
+// A query ended by the console control handler did not fail: Windows is
+// ending the process (the default handler runs right after ours), and a
+// message about the query now would only mislead. The wait is bounded in
+// case nothing ends the process after all; the run then goes on as usual.
+void waitForConsoleStop() {
+    if (!queryEndedByConsole()) return;
+    Sleep(10000);
+    AcquireSRWLockExclusive(&runningJobLock);
+    jobEndedByConsole = false;
     ReleaseSRWLockExclusive(&runningJobLock);
 }
 
@@ -132,10 +152,10 @@ HANDLE openNul(DWORD access) {
                        nullptr);
 }
 
-// Ends a child that was created suspended and never ran.
+// Ends a child that was created suspended and never ran. One that cannot be
+// ended is not waited for: it would never end by itself.
 void endUnstarted(HANDLE process) {
-    TerminateProcess(process, 1);
-    WaitForSingleObject(process, INFINITE);
+    if (TerminateProcess(process, 1)) WaitForSingleObject(process, INFINITE);
 }
 
 // The child's standard handles. Standard input and standard error are the
@@ -275,6 +295,7 @@ std::expected<ProgramOutput, base::Error> RunProgram(std::string_view program, s
     if (auto err = start(child, *path, program, args, haveConsole)) return std::unexpected(std::move(*err));
     ChildOutput output = readChildOutput([&](std::span<char> room) { return readPipe(child.output.h, room); });
     std::optional<base::Error> exitFailure = finish(child);
+    waitForConsoleStop();
     return runResult(std::move(output), std::move(exitFailure));
 }
 

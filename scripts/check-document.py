@@ -14,13 +14,15 @@ import sys
 from jsonschema import Draft202012Validator
 
 UUID = '1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d'
-NIC = {'Name': 'Ethernet', 'InterfaceDescription': 'Intel(R) Ethernet', 'PnPDeviceID': 'PCI\\VEN_8086',
-       'MacAddress': '02-1A-2B-3C-4D-5E'}
 
 
 def good():
-    pci = dict(NIC, MacAddress='02:1a:2b:3c:4d:5e')
-    return {'pci_only_interfaces': [pci], 'all_interfaces': [NIC],
+    """A document the command writes; a fresh one each time, so that no case
+    sees another case's change."""
+    nic = {'Name': 'Ethernet', 'InterfaceDescription': 'Intel(R) Ethernet', 'PnPDeviceID': 'PCI\\VEN_8086',
+           'MacAddress': '02-1A-2B-3C-4D-5E'}
+    pci = dict(nic, MacAddress='02:1a:2b:3c:4d:5e')
+    return {'pci_only_interfaces': [pci], 'all_interfaces': [nic],
             'hostinfo_value': {'mac_addresses': ['02:1a:2b:3c:4d:5e'], 'uuid': UUID}, 'version': 'abc'}
 
 
@@ -36,35 +38,47 @@ def set_path(doc, path, value):
     doc[path[-1]] = value
 
 
-# Each a document the command can never write, and why.
+def setter(path, value):
+    return lambda d: set_path(d, path, value)
+
+
+PCI_MAC = ['pci_only_interfaces', 0, 'MacAddress']
+MACS = ['hostinfo_value', 'mac_addresses']
+UUID_AT = ['hostinfo_value', 'uuid']
+
+# Each a document the command can never write: why, the change, and where in
+# the document every refusal must point (a list refuses at its own level, the
+# one alternative it offers failing). The rest of the document is as written,
+# so a refusal elsewhere would be for another reason.
 NEVER_WRITTEN = [
-    ('a fifth key', lambda d: d.update(extra=1)),
-    ('version missing', lambda d: d.pop('version')),
-    ('version not a string', lambda d: d.update(version=1)),
-    ('all_interfaces an object', lambda d: d.update(all_interfaces={})),
-    ('an adapter with a fifth key', lambda d: d['all_interfaces'][0].update(Status='Up')),
-    ('an adapter without MacAddress', lambda d: d['all_interfaces'][0].pop('MacAddress')),
-    ('an adapter field null', lambda d: set_path(d, ['all_interfaces', 0, 'Name'], None)),
-    ('an adapter field a number', lambda d: set_path(d, ['all_interfaces', 0, 'Name'], 1)),
-    ('pci_only_interfaces empty rather than null', lambda d: d.update(pci_only_interfaces=[])),
+    ('a fifth key', lambda d: d.update(extra=1), []),
+    ('version missing', lambda d: d.pop('version'), []),
+    ('version not a string', lambda d: d.update(version=1), ['version']),
+    ('all_interfaces an object', lambda d: d.update(all_interfaces={}), ['all_interfaces']),
+    ('an adapter with a fifth key', lambda d: d['all_interfaces'][0].update(Status='Up'), ['all_interfaces']),
+    ('an adapter without MacAddress', lambda d: d['all_interfaces'][0].pop('MacAddress'), ['all_interfaces']),
+    ('an adapter field null', setter(['all_interfaces', 0, 'Name'], None), ['all_interfaces']),
+    ('an adapter field a number', setter(['all_interfaces', 0, 'Name'], 1), ['all_interfaces']),
+    ('pci_only_interfaces empty rather than null', lambda d: d.update(pci_only_interfaces=[]),
+     ['pci_only_interfaces']),
     ('a PCI entry whose identifier does not start with PCI',
-     lambda d: set_path(d, ['pci_only_interfaces', 0, 'PnPDeviceID'], 'ROOT\\PCI')),
-    ('a PCI entry in lower case', lambda d: set_path(d, ['pci_only_interfaces', 0, 'PnPDeviceID'], 'pci\\x')),
-    ('a PCI entry with the MAC as reported',
-     lambda d: set_path(d, ['pci_only_interfaces', 0, 'MacAddress'], '02-1A-2B-3C-4D-5E')),
-    ('no MAC address', lambda d: set_path(d, ['hostinfo_value', 'mac_addresses'], [])),
-    ('a MAC address in upper case', lambda d: set_path(d, ['hostinfo_value', 'mac_addresses'], ['02:1A:2B:3C:4D:5E'])),
-    ('a MAC address of 7 octets',
-     lambda d: set_path(d, ['hostinfo_value', 'mac_addresses'], ['02:1a:2b:3c:4d:5e:6f'])),
-    ('a MAC address with a line break after it',
-     lambda d: set_path(d, ['hostinfo_value', 'mac_addresses'], ['02:1a:2b:3c:4d:5e\n'])),
-    ('an empty MAC address in the list', lambda d: set_path(d, ['hostinfo_value', 'mac_addresses'], [''])),
-    ('the UUID in upper case', lambda d: set_path(d, ['hostinfo_value', 'uuid'], UUID.upper())),
-    ('the UUID empty', lambda d: set_path(d, ['hostinfo_value', 'uuid'], '')),
-    ('the UUID in braces', lambda d: set_path(d, ['hostinfo_value', 'uuid'], '{' + UUID + '}')),
-    ('the UUID with a line break after it', lambda d: set_path(d, ['hostinfo_value', 'uuid'], UUID + '\n')),
-    ('hostinfo_value with a third key', lambda d: d['hostinfo_value'].update(serial='x')),
-    ('hostinfo_value null', lambda d: d.update(hostinfo_value=None)),
+     setter(['pci_only_interfaces', 0, 'PnPDeviceID'], 'ROOT\\PCI'), ['pci_only_interfaces']),
+    ('a PCI entry in lower case', setter(['pci_only_interfaces', 0, 'PnPDeviceID'], 'pci\\x'),
+     ['pci_only_interfaces']),
+    ('a PCI entry with the MAC as reported', setter(PCI_MAC, '02-1A-2B-3C-4D-5E'), ['pci_only_interfaces']),
+    ('a PCI entry with a lower-case dashed MAC', setter(PCI_MAC, '02-1a-2b-3c-4d-5e'), ['pci_only_interfaces']),
+    ('no MAC address', setter(MACS, []), MACS),
+    ('a MAC address in upper case', setter(MACS, ['02:1A:2B:3C:4D:5E']), MACS + [0]),
+    ('a lower-case dashed MAC address', setter(MACS, ['02-1a-2b-3c-4d-5e']), MACS + [0]),
+    ('a MAC address of 7 octets', setter(MACS, ['02:1a:2b:3c:4d:5e:6f']), MACS + [0]),
+    ('a MAC address with a line break after it', setter(MACS, ['02:1a:2b:3c:4d:5e\n']), MACS + [0]),
+    ('an empty MAC address in the list', setter(MACS, ['']), MACS + [0]),
+    ('the UUID in upper case', setter(UUID_AT, UUID.upper()), UUID_AT),
+    ('the UUID empty', setter(UUID_AT, ''), UUID_AT),
+    ('the UUID in braces', setter(UUID_AT, '{' + UUID + '}'), UUID_AT),
+    ('the UUID with a line break after it', setter(UUID_AT, UUID + '\n'), UUID_AT),
+    ('hostinfo_value with a third key', lambda d: d['hostinfo_value'].update(serial='x'), ['hostinfo_value']),
+    ('hostinfo_value null', lambda d: d.update(hostinfo_value=None), ['hostinfo_value']),
 ]
 
 # Documents the command does write, at the edges of the format.
@@ -72,11 +86,9 @@ WRITTEN = [
     ('as written', lambda d: None),
     ('no adapter list', lambda d: d.update(all_interfaces=None, pci_only_interfaces=None)),
     ('an empty adapter list', lambda d: d.update(all_interfaces=[], pci_only_interfaces=None)),
-    ('a PCI entry with an unreadable MAC', lambda d: set_path(d, ['pci_only_interfaces', 0, 'MacAddress'], '')),
-    ('8 and 20 octets', lambda d: set_path(d, ['hostinfo_value', 'mac_addresses'],
-                                           ['02:1a:2b:3c:4d:5e:6f:70', ':'.join(['0a'] * 20)])),
-    ('a repeated MAC address', lambda d: set_path(d, ['hostinfo_value', 'mac_addresses'],
-                                                  ['02:1a:2b:3c:4d:5e', '02:1a:2b:3c:4d:5e'])),
+    ('a PCI entry with an unreadable MAC', setter(PCI_MAC, '')),
+    ('8 and 20 octets', setter(MACS, ['02:1a:2b:3c:4d:5e:6f:70', ':'.join(['0a'] * 20)])),
+    ('a repeated MAC address', setter(MACS, ['02:1a:2b:3c:4d:5e', '02:1a:2b:3c:4d:5e'])),
 ]
 
 
@@ -87,9 +99,13 @@ def self_test(validator):
         if errors:
             print(f'FAILED: refused though the command writes it ({why}): {errors[0].message}')
             failures += 1
-    for why, change in NEVER_WRITTEN:
-        if validator.is_valid(changed(change)):
+    for why, change, at in NEVER_WRITTEN:
+        errors = list(validator.iter_errors(changed(change)))
+        if not errors:
             print(f'FAILED: accepted though the command never writes it: {why}')
+            failures += 1
+        elif any(list(e.absolute_path)[:len(at)] != at for e in errors):
+            print(f'FAILED: refused for another reason than {why}: {errors[0].message}')
             failures += 1
     print(f'{len(WRITTEN)} documents accepted, {len(NEVER_WRITTEN)} refused' if not failures else '')
     return failures == 0

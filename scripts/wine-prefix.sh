@@ -5,8 +5,11 @@
 set -euo pipefail
 wine=$1
 prefix=$2
-rm -rf "$prefix"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A wineserver from the previous run may still be ending and writing into the
+# prefix ("Directory not empty"): wait for it first.
+[ -d "$prefix" ] && "$(dirname "$wine")/wineserver" -w
+rm -rf "$prefix"
 "$wine" wineboot --init >/dev/null 2>&1
 # Wine's registry sets PATHEXT over the inherited environment; without it the
 # scenarios control PATHEXT, and its absence (the default list) is tested too.

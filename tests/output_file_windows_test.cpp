@@ -46,5 +46,21 @@ TEST(OutputFile, HandleIsNotInheritable) {
     EXPECT_FALSE(CloseOutputFile(*file, "collection.txt").has_value());
 }
 
+// A close that fails is a write that may not have reached the disk: it is
+// reported, not ignored. A handle protected from closing makes CloseHandle
+// fail.
+TEST(OutputFile, FailedCloseIsAWriteFailure) {
+    testutil::TempDir dir;
+    auto file = CreateOutputFile((dir.path() / "collection.txt").string());
+    ASSERT_TRUE(file.has_value()) << file.error().text;
+    const HANDLE h = reinterpret_cast<HANDLE>(file->handle());
+    ASSERT_TRUE(SetHandleInformation(h, HANDLE_FLAG_PROTECT_FROM_CLOSE, HANDLE_FLAG_PROTECT_FROM_CLOSE));
+    const auto err = CloseOutputFile(*file, "collection.txt");
+    SetHandleInformation(h, HANDLE_FLAG_PROTECT_FROM_CLOSE, 0);
+    CloseHandle(h);
+    ASSERT_TRUE(err.has_value());
+    EXPECT_TRUE(err->text.starts_with("write collection.txt: ") && err->text.size() > 22) << err->text;
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -69,6 +70,31 @@ public:
 private:
     int saved_ = ::dup(0);
 };
+
+// The child gets its three standard descriptors and nothing of the runner's:
+// not the pipe's own ends. (What the test process itself inherited without
+// close-on-exec passes on to any child, so it is allowed for.)
+TEST_F(RunProgramPosix, ChildHoldsOnlyItsStandardDescriptors) {
+    testutil::writeFile(bin_ / "powershell", R"py(#!/usr/bin/python3
+import os
+def is_open(fd):
+    try:
+        os.fstat(fd)
+        return True
+    except OSError:
+        return False
+print(" ".join(str(fd) for fd in range(1024) if is_open(fd)), end="")
+)py");
+    fs::permissions(bin_ / "powershell", fs::perms::owner_all);
+    std::string want = "0 1 2";
+    for (int fd = 3; fd < 1024; ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0) want += " " + std::to_string(fd);
+    }
+    auto out = run();
+    ASSERT_TRUE(out.has_value()) << out.error().text;
+    EXPECT_EQ(out->view(), want);
+}
 
 TEST_F(RunProgramPosix, PassesArgumentsAsTheyAreAndGivesAnEmptyStdin) {
     const BytesOnStandardInput ours;

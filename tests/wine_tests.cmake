@@ -12,6 +12,11 @@ set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 add_test(NAME wine.unit_tests COMMAND ${WINE} $<TARGET_FILE:collection_unit_tests>)
 set_tests_properties(wine.unit_tests PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 300)
 
+# The runner's faults that Wine never produces, through link-time doubles.
+add_test(NAME wine.windows_runner COMMAND ${WINE} $<TARGET_FILE:windows_runner_tests>)
+set_tests_properties(wine.windows_runner PROPERTIES
+  ENVIRONMENT "${WINE_ENV};E2E_STANDIN=Z:$<TARGET_FILE:fake_powershell>" FIXTURES_REQUIRED wine TIMEOUT 300)
+
 # The console path of the messages: a pseudo-terminal gives the command a
 # console under Wine.
 add_test(NAME wine.console_messages
@@ -46,6 +51,23 @@ add_test(NAME wine.version_resource_and_manifest
           $<TARGET_FILE:collection> ${PROJECT_VERSION} ${COMMIT_HASH_TXT})
 set_tests_properties(wine.version_resource_and_manifest PROPERTIES ENVIRONMENT "${WINE_ENV}"
   FIXTURES_REQUIRED wine TIMEOUT 120)
+
+# The DLLs a whole run loads: what the command imports and what those need,
+# from System32, and no cryptographic provider.
+add_test(NAME wine.loaded_dlls
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-dll-test.sh ${WINE} $<TARGET_FILE:collection>
+          $<TARGET_FILE:fake_powershell> ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/single-adapter)
+set_tests_properties(wine.loaded_dlls PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 120)
+
+# The command's own stack canary still stops an overrun: a probe linked with
+# it overruns a buffer and must end with STATUS_STACK_BUFFER_OVERRUN (Wine
+# hands back its low byte, 9) and the protector's message.
+add_executable(stack_smash_probe stack_smash_probe.cpp ${PROJECT_SOURCE_DIR}/platform/stack_guard_mingw.cpp)
+target_link_options(stack_smash_probe PRIVATE -static)
+add_test(NAME wine.stack_protector
+  COMMAND sh -c "out=$(${WINE} '$<TARGET_FILE:stack_smash_probe>' 2>&1); status=$?; echo \"$out\"; \
+                 [ $status -eq 9 ] && echo \"$out\" | grep -q 'stack smashing detected'")
+set_tests_properties(wine.stack_protector PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 60)
 
 # Authenticode signing with a throwaway certificate.
 add_test(NAME windows.signing COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/signing-test.sh $<TARGET_FILE:collection>)
@@ -83,6 +105,18 @@ foreach(filter ${e2e_filters})
   add_test(NAME wine.e2e.${short} COMMAND ${WINE} $<TARGET_FILE:collection_e2e_tests> --gtest_filter=${filter})
   set_tests_properties(wine.e2e.${short} PROPERTIES ENVIRONMENT "${E2E_ENV}" FIXTURES_REQUIRED wine TIMEOUT 180)
 endforeach()
+
+# A host in another language still gives the system's part of a message in
+# English: a scenario whose message carries a system text, under a German
+# locale (generated into the build tree, so nothing of the machine changes).
+add_test(NAME wine.locale_de
+  COMMAND sh -c "mkdir -p '${CMAKE_BINARY_DIR}/locales' && localedef -i de_DE -f UTF-8 '${CMAKE_BINARY_DIR}/locales/de_DE.UTF-8'")
+set_tests_properties(wine.locale_de PROPERTIES FIXTURES_SETUP locale_de)
+add_test(NAME wine.e2e.german_host.existing_file_held
+  COMMAND ${WINE} $<TARGET_FILE:collection_e2e_tests> --gtest_filter=E2E/Scenario.Run/existing_file_held)
+set_tests_properties(wine.e2e.german_host.existing_file_held PROPERTIES
+  ENVIRONMENT "${E2E_ENV};LANG=de_DE.UTF-8;LOCPATH=${CMAKE_BINARY_DIR}/locales"
+  FIXTURES_REQUIRED "wine;locale_de" TIMEOUT 180)
 
 # What only Linux can do to the Windows command: the same driver, built for
 # the build machine, starts collection.exe under Wine with an interposer

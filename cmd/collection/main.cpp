@@ -1,5 +1,9 @@
 #include "cmd/collection/guarded_run.h"
 #include "cmd/collection/run.h"
+#include "platform/startup.h"
 
 // The command takes no arguments; any that are given are ignored.
-int main() { return collection::guardedRun(collection::collectionRun); }
+int main() {
+    platform::LoadLibrariesFromSystemOnly();
+    return collection::guardedRun(collection::collectionRun);
+}

@@ -73,7 +73,8 @@ std::string Host::nativePath(const std::filesystem::path& path) const {
 
 Result Host::runCollection(const std::filesystem::path& binary, const std::filesystem::path& work,
                            const std::string& searchPath,
-                           const std::vector<std::pair<std::string, std::string>>& extras, const Limits& limits) const {
+                           const std::vector<std::pair<std::string, std::string>>& extras, const Limits& limits,
+                           const std::string& stdinBytes) const {
     Launch launch;
     // The extra variables and the search path replace inherited ones of the
     // same name: with a name twice, getenv would find the inherited one.
@@ -95,6 +96,7 @@ Result Host::runCollection(const std::filesystem::path& binary, const std::files
     launch.workDir = work;
     launch.stderrFile = work.parent_path() / "stderr.txt";
     launch.limits = limits;
+    launch.stdinBytes = stdinBytes;
     Result r = runProcess(launch);
     r.stderrBytes = readAll(launch.stderrFile);
     return r;

@@ -52,10 +52,11 @@ struct Host {
     std::string nativePath(const std::filesystem::path& path) const;
 
     // Runs `collection` (a copy of the binary under test) in `work` with `searchPath` as its search path and the
-    // extra variables set and under `limits`, and collects what it printed and its status.
+    // extra variables set, under `limits` and with `stdinBytes` on its standard input (the null device when there
+    // are none), and collects what it printed and its status.
     Result runCollection(const std::filesystem::path& collection, const std::filesystem::path& work,
                          const std::string& searchPath, const std::vector<std::pair<std::string, std::string>>& env,
-                         const Limits& limits = {}) const;
+                         const Limits& limits = {}, const std::string& stdinBytes = {}) const;
 };
 
 // A fault set up on a file before a run, undone when the object goes.

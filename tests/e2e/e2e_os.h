@@ -14,13 +14,15 @@ namespace e2e {
 
 // How a command is started: the program's path first in `argv`, the whole
 // environment as NAME=VALUE entries, the working directory, and where its
-// standard error goes. Standard input is the null device.
+// standard error goes. Standard input is the null device, or a pipe that holds
+// `stdinBytes` (at most a pipe's buffer) and then ends, when there are any.
 struct Launch {
     std::vector<std::string> argv;
     std::vector<std::string> environment;
     std::filesystem::path workDir;
     std::filesystem::path stderrFile;
     Limits limits;
+    std::string stdinBytes;
 };
 
 // Runs the command to its end and collects its standard output and status.

@@ -28,9 +28,16 @@ Result runProcess(const Launch& launch) {
 
     int out[2];
     if (::pipe(out) != 0) return {};
+    int in[2] = {-1, -1};
+    if (!launch.stdinBytes.empty()) {
+        if (::pipe(in) != 0) return {};
+        const auto n = static_cast<ssize_t>(launch.stdinBytes.size());
+        if (::write(in[1], launch.stdinBytes.data(), launch.stdinBytes.size()) != n) return {};
+        ::close(in[1]);
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDONLY);
+        const int null = in[0] >= 0 ? in[0] : ::open("/dev/null", O_RDONLY);
         const int err = ::open(launch.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(null, 0);
         ::dup2(out[1], 1);
@@ -57,6 +64,7 @@ Result runProcess(const Launch& launch) {
         ::_exit(127);
     }
     ::close(out[1]);
+    if (in[0] >= 0) ::close(in[0]);
     Result r;
     char buffer[65536];
     for (;;) {

@@ -20,18 +20,22 @@ using platform::toWide;
 using Handle = platform::WindowsHandle;
 
 // The system's text for an error, as the command shows it: FormatMessage's
-// own wording without its line break.
+// own wording in US English (the default language where there is none),
+// without its line break.
 std::string systemText(DWORD error) {
-    wchar_t* buffer = nullptr;
-    const DWORD n =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    if (n == 0 || buffer == nullptr) return "error " + std::to_string(error);
-    std::wstring_view text(buffer, n);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.remove_suffix(1);
-    std::string message = fromWide(text);
-    LocalFree(buffer);
-    return message;
+    for (const DWORD language : {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), DWORD{0}}) {
+        wchar_t* buffer = nullptr;
+        const DWORD n =
+            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, error, language, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+        if (n == 0 || buffer == nullptr) continue;
+        std::wstring_view text(buffer, n);
+        while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.remove_suffix(1);
+        std::string message = fromWide(text);
+        LocalFree(buffer);
+        return message;
+    }
+    return "error " + std::to_string(error);
 }
 
 std::string lowered(std::string_view s) {
@@ -64,8 +68,20 @@ Result runProcess(const Launch& launch) {
     Handle writeEnd;
     if (!CreatePipe(&readEnd.h, &writeEnd.h, &inheritable, 0)) return r;
     SetHandleInformation(readEnd.h, HANDLE_FLAG_INHERIT, 0);
-    Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle input;
+    if (launch.stdinBytes.empty()) {
+        input.h = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    } else {
+        Handle inputWriteEnd;
+        if (!CreatePipe(&input.h, &inputWriteEnd.h, &inheritable, 0)) return r;
+        SetHandleInformation(inputWriteEnd.h, HANDLE_FLAG_INHERIT, 0);
+        DWORD written = 0;
+        if (!WriteFile(inputWriteEnd.h, launch.stdinBytes.data(), static_cast<DWORD>(launch.stdinBytes.size()),
+                       &written, nullptr)) {
+            return r;
+        }
+    }
     Handle errors(CreateFileW(launch.stderrFile.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!input.valid() || !errors.valid()) return r;

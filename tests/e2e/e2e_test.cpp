@@ -12,6 +12,8 @@
 //   setup.existing         bytes of a collection.txt that is there before
 //   setup.existing-dir     a directory named collection.txt is in the way
 //   setup.env              NAME=VALUE lines: more environment for the command
+//   setup.stdin            bytes on the command's standard input (a pipe that
+//                          then ends; the null device without the file)
 //   setup.existing-readonly  setup.existing cannot be opened for writing
 //                          (immutable for root, mode 0444 otherwise; the
 //                          read-only attribute on Windows)
@@ -260,7 +262,8 @@ void runScenario(const fs::path& scenario) {
     prepareEnvironment(files, run);
     if (!run.skip.empty()) GTEST_SKIP() << run.skip;
 
-    const e2e::Result result = host.runCollection(run.collection, run.work, run.searchPath, run.env, run.limits);
+    const e2e::Result result = host.runCollection(run.collection, run.work, run.searchPath, run.env, run.limits,
+                                                  files.setup("setup.stdin").value_or(""));
     // The file is let go before it is read back.
     const std::string openError = run.fault ? run.fault->message : "";
     run.fault.reset();

@@ -1,0 +1,249 @@
+// The Windows runner where Wine never fails a call or sends an event: the
+// system calls below are replaced at link time (GNU ld's --wrap of their
+// import pointers, see tests/CMakeLists.txt), so a test decides what they
+// return while the product's code stays as it is. Each fake calls the real
+// function unless a test asks otherwise. The queries are answered by the
+// stand-in powershell (its path in E2E_STANDIN).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <expected>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "hostinfo/queries.h"
+#include "platform/process.h"
+#include "platform/system_message.h"
+#include "temp_dir.h"
+
+namespace {
+
+// What the fakes do and what they saw.
+struct Fakes {
+    DWORD assignError = 0;          // AssignProcessToJobObject fails with it
+    DWORD setInformationError = 0;  // SetInformationJobObject fails with it
+    DWORD terminateProcessError = 0;
+    std::atomic<UINT> outputCodePage{437};
+    std::atomic<UINT> inputCodePage{437};
+    std::atomic<PHANDLER_ROUTINE> handler{nullptr};
+    HANDLE keptChild = nullptr;  // a duplicate of the child TerminateProcess failed on
+
+    std::mutex lock;
+    std::vector<std::string> calls;  // the console control handler's steps, in order
+    void record(std::string call) {
+        const std::lock_guard<std::mutex> hold(lock);
+        calls.push_back(std::move(call));
+    }
+};
+Fakes fakes;
+
+}  // namespace
+
+#define REAL(name) __real___imp_##name
+#define WRAP(name) __wrap___imp_##name
+
+extern "C" {
+extern decltype(&AssignProcessToJobObject) REAL(AssignProcessToJobObject);
+extern decltype(&SetInformationJobObject) REAL(SetInformationJobObject);
+extern decltype(&TerminateProcess) REAL(TerminateProcess);
+extern decltype(&TerminateJobObject) REAL(TerminateJobObject);
+extern decltype(&SetConsoleCtrlHandler) REAL(SetConsoleCtrlHandler);
+}
+
+namespace {
+
+BOOL WINAPI fakeAssign(HANDLE job, HANDLE process) {
+    if (fakes.assignError == 0) return REAL(AssignProcessToJobObject)(job, process);
+    SetLastError(fakes.assignError);
+    return FALSE;
+}
+
+BOOL WINAPI fakeSetInformation(HANDLE job, JOBOBJECTINFOCLASS kind, LPVOID info, DWORD size) {
+    if (fakes.setInformationError == 0) return REAL(SetInformationJobObject)(job, kind, info, size);
+    SetLastError(fakes.setInformationError);
+    return FALSE;
+}
+
+BOOL WINAPI fakeTerminateProcess(HANDLE process, UINT code) {
+    if (fakes.terminateProcessError == 0) return REAL(TerminateProcess)(process, code);
+    DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &fakes.keptChild, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    SetLastError(fakes.terminateProcessError);
+    return FALSE;
+}
+
+BOOL WINAPI fakeTerminateJob(HANDLE job, UINT code) {
+    fakes.record("end query");
+    return REAL(TerminateJobObject)(job, code);
+}
+
+BOOL WINAPI fakeSetHandler(PHANDLER_ROUTINE handler, BOOL add) {
+    if (add) fakes.handler = handler;
+    return REAL(SetConsoleCtrlHandler)(handler, add);
+}
+
+// A console in code page 437 that the tests can change, so that the runner
+// records code pages and installs its handler as it would in a console.
+UINT WINAPI fakeGetOutputCP() { return fakes.outputCodePage; }
+UINT WINAPI fakeGetInputCP() { return fakes.inputCodePage; }
+BOOL WINAPI fakeSetOutputCP(UINT page) {
+    fakes.record("output code page " + std::to_string(page));
+    fakes.outputCodePage = page;
+    return TRUE;
+}
+BOOL WINAPI fakeSetInputCP(UINT page) {
+    fakes.record("input code page " + std::to_string(page));
+    fakes.inputCodePage = page;
+    return TRUE;
+}
+
+}  // namespace
+
+extern "C" {
+decltype(&AssignProcessToJobObject) WRAP(AssignProcessToJobObject) = fakeAssign;
+decltype(&SetInformationJobObject) WRAP(SetInformationJobObject) = fakeSetInformation;
+decltype(&TerminateProcess) WRAP(TerminateProcess) = fakeTerminateProcess;
+decltype(&TerminateJobObject) WRAP(TerminateJobObject) = fakeTerminateJob;
+decltype(&SetConsoleCtrlHandler) WRAP(SetConsoleCtrlHandler) = fakeSetHandler;
+decltype(&GetConsoleOutputCP) WRAP(GetConsoleOutputCP) = fakeGetOutputCP;
+decltype(&GetConsoleCP) WRAP(GetConsoleCP) = fakeGetInputCP;
+decltype(&SetConsoleOutputCP) WRAP(SetConsoleOutputCP) = fakeSetOutputCP;
+decltype(&SetConsoleCP) WRAP(SetConsoleCP) = fakeSetInputCP;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder with the stand-in as powershell.exe, first on PATH, answering
+// from a scenario of the test's own.
+class WindowsRunner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* standIn = std::getenv("E2E_STANDIN");
+        if (standIn == nullptr) GTEST_SKIP() << "E2E_STANDIN names no stand-in powershell";
+        fs::create_directories(bin());
+        fs::create_directories(scenario());
+        fs::copy_file(standIn, bin() / "powershell.exe");
+        testutil::writeFile(scenario() / "adapters.out", "[]");
+        SetEnvironmentVariableW(L"PATH", bin().wstring().c_str());
+        SetEnvironmentVariableW(L"FAKE_POWERSHELL_SCENARIO", scenario().wstring().c_str());
+        SetEnvironmentVariableW(L"FAKE_POWERSHELL_LOG", log().wstring().c_str());
+        fakes.assignError = 0;
+        fakes.setInformationError = 0;
+        fakes.terminateProcessError = 0;
+    }
+
+    fs::path bin() const { return tmp_.path() / "bin"; }
+    fs::path scenario() const { return tmp_.path() / "scenario"; }
+    fs::path log() const { return tmp_.path() / "calls.log"; }
+    std::string standInPath() const { return (bin() / "powershell.exe").string(); }
+
+    static std::expected<platform::ProgramOutput, base::Error> runAdapterQuery() {
+        return platform::RunProgram(hostinfo::kPowerShell, hostinfo::kAdapterQueryArgs);
+    }
+
+    std::string queriesRun() const { return fs::exists(log()) ? testutil::readFile(log()) : ""; }
+
+private:
+    testutil::TempDir tmp_;
+};
+
+TEST_F(WindowsRunner, RunsTheQueryInItsJob) {
+    auto out = runAdapterQuery();
+    ASSERT_TRUE(out.has_value()) << out.error().text;
+    EXPECT_EQ(out->view(), "[]");
+    EXPECT_EQ(queriesRun(), "adapters 1\n");
+}
+
+// Only a refusal to nest jobs lets a query run without its job; any other
+// failure ends it before it has run.
+TEST_F(WindowsRunner, JobAssignmentFailures) {
+    fakes.assignError = ERROR_INVALID_PARAMETER;
+    auto refused = runAdapterQuery();
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().text,
+              "fork/exec " + standInPath() + ": " + platform::systemMessage(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(queriesRun(), "") << "the query ran";
+
+    fakes.assignError = ERROR_ACCESS_DENIED;
+    auto unnested = runAdapterQuery();
+    ASSERT_TRUE(unnested.has_value()) << unnested.error().text;
+    EXPECT_EQ(queriesRun(), "adapters 1\n");
+}
+
+// A job that cannot be made kill-on-close would not end the query with the
+// command: the start fails.
+TEST_F(WindowsRunner, JobWithoutKillOnCloseFailsTheStart) {
+    fakes.setInformationError = ERROR_ACCESS_DENIED;
+    auto out = runAdapterQuery();
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error().text, "fork/exec " + standInPath() + ": " + platform::systemMessage(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(queriesRun(), "");
+}
+
+// A suspended child that cannot be ended is not waited for.
+TEST_F(WindowsRunner, UnendableChildDoesNotHang) {
+    fakes.assignError = ERROR_INVALID_PARAMETER;
+    fakes.terminateProcessError = ERROR_ACCESS_DENIED;
+    auto pending = std::async(std::launch::async, runAdapterQuery);
+    const bool returned = pending.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    fakes.terminateProcessError = 0;
+    if (fakes.keptChild != nullptr) {
+        REAL(TerminateProcess)(fakes.keptChild, 1);
+        CloseHandle(std::exchange(fakes.keptChild, nullptr));
+    }
+    ASSERT_TRUE(returned) << "the start waited for a child it could not end";
+    auto out = pending.get();
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error().text, "fork/exec " + standInPath() + ": " + platform::systemMessage(ERROR_INVALID_PARAMETER));
+}
+
+// Ctrl+C, Ctrl+Break and the console closing while a query runs: the handler
+// ends the query first, then puts the code pages back, and lets the default
+// handling go on. The run then reports nothing about the ended query.
+TEST_F(WindowsRunner, ConsoleControlEndsTheQueryThenRestores) {
+    testutil::writeFile(scenario() / "adapters.sleep.ms", "30000");
+    for (const DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT}) {
+        SCOPED_TRACE("event " + std::to_string(event));
+        fs::remove(log());
+        auto pending = std::async(std::launch::async, runAdapterQuery);
+        for (int i = 0; i < 200 && queriesRun().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(queriesRun(), "adapters 1\n") << "the query never started";
+        PHANDLER_ROUTINE handler = fakes.handler;
+        ASSERT_NE(handler, nullptr) << "no console control handler installed";
+
+        fakes.outputCodePage = 65001;  // what Windows PowerShell does
+        {
+            const std::lock_guard<std::mutex> hold(fakes.lock);
+            fakes.calls.clear();
+        }
+        EXPECT_FALSE(handler(event)) << "the default handling must go on";
+        {
+            const std::lock_guard<std::mutex> hold(fakes.lock);
+            EXPECT_EQ(fakes.calls, (std::vector<std::string>{"end query", "output code page 437"}));
+        }
+        EXPECT_EQ(pending.wait_for(std::chrono::seconds(3)), std::future_status::timeout)
+            << "the ended query was reported while Windows ends the process";
+        pending.wait();
+    }
+    // Other events change nothing.
+    {
+        const std::lock_guard<std::mutex> hold(fakes.lock);
+        fakes.calls.clear();
+    }
+    EXPECT_FALSE(fakes.handler.load()(CTRL_LOGOFF_EVENT));
+    const std::lock_guard<std::mutex> hold(fakes.lock);
+    EXPECT_TRUE(fakes.calls.empty());
+}
+
+}  // namespace
