@@ -85,19 +85,15 @@ void endRunningQuery() {
     ReleaseSRWLockExclusive(&runningJobLock);
 }
 
-bool queryEndedByConsole() {
-    AcquireSRWLockShared(&runningJobLock);
-    const bool ended = jobEndedByConsole;
-    ReleaseSRWLockShared(&runningJobLock);
-    return ended;
-}
-
 // A query ended by the console control handler did not fail: Windows is
 // ending the process (the default handler runs right after ours), and a
 // message about the query now would only mislead. The wait is bounded in
 // case nothing ends the process after all; the run then goes on as usual.
 void waitForConsoleStop() {
-    if (!queryEndedByConsole()) return;
+    AcquireSRWLockShared(&runningJobLock);
+    const bool ended = jobEndedByConsole;
+    ReleaseSRWLockShared(&runningJobLock);
+    if (!ended) return;
     Sleep(10000);
     AcquireSRWLockExclusive(&runningJobLock);
     jobEndedByConsole = false;
