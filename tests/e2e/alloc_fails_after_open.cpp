@@ -50,6 +50,13 @@ int opened(int fd, const char* path) {
     return fd;
 }
 
+// Every open goes through the real openat, relative to `dir` (AT_FDCWD for
+// open), and is watched for collection.txt.
+int openAndWatch(int dir, const char* path, int flags, mode_t mode) {
+    static auto realOpenat = real<int (*)(int, const char*, int, ...)>("openat");
+    return opened(realOpenat(dir, path, flags, mode), path);
+}
+
 mode_t modeOf(int flags, va_list args) { return (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, mode_t) : 0; }
 
 }  // namespace
@@ -103,26 +110,18 @@ int open(const char* path, int flags, ...) {
     va_start(args, flags);
     const mode_t mode = modeOf(flags, args);
     va_end(args);
-    static auto realOpen = real<int (*)(const char*, int, ...)>("open");
-    return opened(realOpen(path, flags, mode), path);
+    return openAndWatch(AT_FDCWD, path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...) {
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
-    va_end(args);
-    static auto realOpen64 = real<int (*)(const char*, int, ...)>("open64");
-    return opened(realOpen64(path, flags, mode), path);
-}
+// On 64-bit Linux open64 is open.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 int openat(int dir, const char* path, int flags, ...) {
     va_list args;
     va_start(args, flags);
     const mode_t mode = modeOf(flags, args);
     va_end(args);
-    static auto realOpenat = real<int (*)(int, const char*, int, ...)>("openat");
-    return opened(realOpenat(dir, path, flags, mode), path);
+    return openAndWatch(dir, path, flags, mode);
 }
 
 }  // extern "C"
