@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Signs collection.exe with Authenticode (osslsigncode), when a certificate is
-# supplied; the release is unsigned otherwise. The signature goes on a copy:
-# the input is never changed.
+# Signs collection.exe or the release's .msi with Authenticode (osslsigncode),
+# when a certificate is supplied; the release is unsigned otherwise. The
+# signature goes on a copy: the input is never changed.
 #
-#   scripts/sign.sh IN.exe OUT.exe CERT.pem KEY.pem
+#   scripts/sign.sh IN.exe OUT.exe CERT.pem KEY.pem     (or IN.msi OUT.msi)
 #
 # A key with a passphrase: put the passphrase in a file and name it in
 # COLLECTION_SIGN_PASSWORD_FILE (it never appears on a command line). A time

@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+"""Checks a CycloneDX 1.6 JSON SBOM against the official schema, with format
+checks on.
+
+Usage: check-sbom.py SCHEMA_DIR SBOM...
+
+SCHEMA_DIR holds bom-1.6.SNAPSHOT.schema.json and the spdx and jsf schemas it
+refers to (tests/cyclonedx). Every format the schema uses must have a check
+here: one that would be skipped silently (jsonschema skips a format it has
+no checker for) stops the run instead. date-time is checked as RFC 3339 here,
+since Debian's jsonschema checks it only with a module Debian does not ship;
+iri-reference needs python3-rfc3987.
+"""
+import json
+import os
+import re
+import sys
+
+from jsonschema import Draft7Validator, FormatChecker, RefResolver
+
+RFC3339 = re.compile(r'^\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])T([01]\d|2[0-3]):[0-5]\d:([0-5]\d|60)'
+                     r'(\.\d+)?(Z|[+-]([01]\d|2[0-3]):[0-5]\d)$', re.I)
+
+
+def formats_used(node, found):
+    if isinstance(node, dict):
+        if isinstance(node.get('format'), str):
+            found.add(node['format'])
+        for value in node.values():
+            formats_used(value, found)
+    elif isinstance(node, list):
+        for value in node:
+            formats_used(value, found)
+    return found
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    schema_dir = os.path.abspath(sys.argv[1])
+    schemas = {}
+    for name in ('bom-1.6.SNAPSHOT.schema.json', 'spdx.SNAPSHOT.schema.json', 'jsf-0.82.SNAPSHOT.schema.json'):
+        with open(os.path.join(schema_dir, name), encoding='utf-8') as f:
+            schemas[name] = json.load(f)
+    checker = FormatChecker()
+    checker.checks('date-time')(lambda value: not isinstance(value, str) or bool(RFC3339.match(value)))
+    unchecked = set()
+    for schema in schemas.values():
+        unchecked |= formats_used(schema, set()) - set(checker.checkers)
+    if unchecked:
+        print(f'FAILED: no check for the formats {sorted(unchecked)}: install python3-rfc3987')
+        return 1
+    bom = schemas['bom-1.6.SNAPSHOT.schema.json']
+    # The schema names its neighbours by file name: they resolve here, offline.
+    store = {f'http://cyclonedx.org/schema/{name}': schema for name, schema in schemas.items()}
+    resolver = RefResolver('http://cyclonedx.org/schema/bom-1.6.schema.json', bom, store=store)
+    validator = Draft7Validator(bom, resolver=resolver, format_checker=checker)
+    status = 0
+    for path in sys.argv[2:]:
+        with open(path, encoding='utf-8') as f:
+            document = json.load(f)
+        errors = sorted(validator.iter_errors(document), key=lambda e: list(e.absolute_path))
+        for error in errors:
+            print(f'{path}: {"/".join(map(str, error.absolute_path))}: {error.message}')
+        if errors:
+            status = 1
+        else:
+            print(f'{path}: valid CycloneDX 1.6')
+    return status
+
+
+if __name__ == '__main__':
+    sys.exit(main())

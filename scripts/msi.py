@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Builds the Windows Installer package of a release with wixl, the same
+bytes for the same inputs.
+
+Usage: msi.py OUT.msi VERSION FILE...
+
+FILE... are the files the package installs into C:\\Program Files\\collection
+(collection.exe, run-collection.cmd, the documents, LICENSE, the notices),
+by their names; packaging/collection.wxs lists them. The data folder
+C:\\ProgramData\\collection gets the ACL of DATA_FOLDER_SDDL, added after
+wixl as an MsiLockPermissionsEx row (wixl has no element for it).
+
+What wixl would make different at each build is fixed here:
+- the ProductCode is derived from the version (every version is a new
+  product, and a major upgrade of the one before);
+- the package code (the summary's revision number) is derived from the
+  content: the version, the .wxs, the ACL and every file;
+- every time in the package (the summary's dates, the cabinet's file dates)
+  is SOURCE_DATE_EPOCH, the commit's time unless set: files are staged with
+  that date and wixl and msibuild run under faketime.
+"""
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+from package import epoch  # noqa: E402
+
+WXS = os.path.join(os.path.dirname(here), 'packaging', 'collection.wxs')
+UPGRADE_CODE = uuid.UUID('5FC60455-C158-4356-9CE3-83EBDC3074D5')  # as in the .wxs; never changes
+
+# C:\ProgramData\collection: SYSTEM and Administrators full control, Users
+# read and execute, nothing inherited from ProgramData (P). Owner Rights gets
+# read only too, so that whoever owned a folder that already existed (Users
+# may create folders in ProgramData) keeps no implicit right to change this
+# ACL. Well-known SIDs only: SY, BA, BU and OW read the same on every
+# language of Windows.
+DATA_FOLDER_SDDL = 'D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)(A;OICI;FRFX;;;OW)'
+
+LOCK_TABLE = ('MsiLockPermissionsEx\tLockObject\tTable\tSDDLText\tCondition\r\n'
+              's72\ts72\ts32\ts0\tS255\r\n'
+              'MsiLockPermissionsEx\tMsiLockPermissionsEx\r\n'
+              f'DataFolderAcl\tDATADIR\tCreateFolder\t{DATA_FOLDER_SDDL}\t\r\n')
+
+
+def product_code(version):
+    return str(uuid.uuid5(UPGRADE_CODE, f'collection {version}')).upper()
+
+
+def package_code(version, files):
+    h = hashlib.sha256()
+    for part in (version.encode(), open(WXS, 'rb').read(), LOCK_TABLE.encode()):
+        h.update(hashlib.sha256(part).digest())
+    for path in files:
+        h.update(os.path.basename(path).encode() + b'\0')
+        with open(path, 'rb') as f:
+            h.update(hashlib.sha256(f.read()).digest())
+    return '{' + str(uuid.uuid5(UPGRADE_CODE, h.hexdigest())).upper() + '}'
+
+
+def main():
+    if len(sys.argv) < 4:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    out, version, files = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3:]
+    stamp = max(epoch(here), 315532800)
+    fake = ['faketime', '-f', time.strftime('@%Y-%m-%d %H:%M:%S', time.gmtime(stamp))]
+    env = dict(os.environ, TZ='UTC')
+    with tempfile.TemporaryDirectory() as tmp:
+        staged = os.path.join(tmp, 'files')
+        os.mkdir(staged)
+        for path in files:
+            target = os.path.join(staged, os.path.basename(path))
+            shutil.copyfile(path, target)
+            os.utime(target, (stamp, stamp))
+        built = os.path.join(tmp, 'collection.msi')
+        # wixl finds an absolute Source path nowhere, so the files are named
+        # from the staging folder's parent.
+        subprocess.run(fake + ['wixl', '--arch', 'x64', '-D', f'Version={version}',
+                               '-D', f'ProductCode={product_code(version)}', '-D', 'SourceDir=files',
+                               '-o', built, WXS], check=True, env=env, cwd=tmp)
+        table = os.path.join(tmp, 'MsiLockPermissionsEx.idt')
+        with open(table, 'w', newline='') as f:
+            f.write(LOCK_TABLE)
+        subprocess.run(fake + ['msibuild', built, '-i', table], check=True, env=env)
+        subprocess.run(fake + ['msibuild', built, '-s', 'collection', 'the collection authors', 'x64;1033',
+                               package_code(version, files)], check=True, env=env)
+        shutil.move(built, out + '.new')
+    os.replace(out + '.new', out)
+    print(out)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

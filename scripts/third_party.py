@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""What third-party code the linker put into collection.exe, read from its
+linker map, and what the release says about it.
+
+Usage: third_party.py sbom MAP EXE VERSION COMMIT OUT   the CycloneDX 1.6 SBOM
+       third_party.py check-notices MAP NOTICES         every component in the
+                                                        notices, at the version
+                                                        the build used
+
+Every archive member and object file that the map shows from outside the
+build folder must belong to a component below; one that does not stops both
+commands, so a new piece of the toolchain cannot reach the exe unnoticed.
+Each component's version is that of the Debian package owning the file the
+linker read (dpkg), so it is what the build used, not what was expected.
+The SBOM is the same bytes for the same inputs: its time is SOURCE_DATE_EPOCH
+(the commit's time unless set) and its serial number is derived from its
+content.
+"""
+import hashlib
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+import uuid
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from package import epoch  # noqa: E402
+
+# name -> (licence as an SPDX expression, description, files linked from)
+COMPONENTS = {
+    'libstdc++': ('GPL-3.0-or-later WITH GCC-exception-3.1',
+                  'The GNU C++ standard library, part of GCC',
+                  {'libstdc++.a'}),
+    'libgcc': ('GPL-3.0-or-later WITH GCC-exception-3.1',
+               "GCC's low-level runtime, part of GCC",
+               {'libgcc.a', 'libgcc_eh.a', 'crtbegin.o', 'crtend.o'}),
+    'mingw-w64-crt': ('ZPL-2.1 AND LicenseRef-gdtoa AND LicenseRef-public-domain',
+                      'The mingw-w64 C runtime start-up and support code',
+                      {'crt2.o', 'libmingw32.a', 'libmingwex.a', 'libmsvcrt.a', 'libmoldname.a',
+                       'libkernel32.a', 'libadvapi32.a', 'libuser32.a', 'libshell32.a'}),
+    'winpthreads': ('MIT AND BSD-3-Clause',
+                    'The mingw-w64 POSIX threads library',
+                    {'libpthread.a', 'libwinpthread.a'}),
+}
+
+# The notices and the SBOM explain these two licence references.
+LICENSE_REFS = {
+    'LicenseRef-gdtoa': "David M. Gay's and Lucent Technologies' gdtoa permission notices",
+    'LicenseRef-public-domain': 'placed in the public domain by its authors',
+}
+
+
+def linked_files(map_path):
+    """The files outside the build folder that the link took code from: the
+    archives of the members it included, and the object files it loaded."""
+    files = set()
+    section = None
+    with open(map_path, encoding='utf-8', errors='replace') as f:
+        for line in f:
+            if line.startswith('Archive member included'):
+                section = 'archive'
+                continue
+            if line.startswith(('Discarded input sections', 'Memory Configuration',
+                                'Allocating common', 'Linker script and memory map')):
+                section = 'script' if line.startswith('Linker script') else None
+                continue
+            if section == 'archive':
+                m = re.match(r'(/\S+?\.a)\(', line)
+                if m:
+                    files.add(os.path.realpath(m.group(1)))
+            elif section == 'script':
+                m = re.match(r'LOAD (/\S+\.o)$', line.strip())
+                if m:
+                    files.add(os.path.realpath(m.group(1)))
+    return files
+
+
+def owner(path):
+    """The Debian package that owns a file, and its version and architecture."""
+    out = subprocess.run(['dpkg-query', '-S', path], capture_output=True, text=True)
+    if out.returncode != 0:
+        raise SystemExit(f'{path}: no Debian package owns it')
+    package = out.stdout.split(':', 1)[0].strip()
+    fields = subprocess.run(['dpkg-query', '-W', '-f=${Version} ${Architecture}', package],
+                            capture_output=True, text=True, check=True).stdout.split()
+    return package, fields[0], fields[1]
+
+
+def components(map_path):
+    """name -> (package, version, architecture, sorted linked file names), for
+    each component the map shows."""
+    found = {}
+    for path in sorted(linked_files(map_path)):
+        base = os.path.basename(path)
+        name = next((n for n, (_, _, names) in COMPONENTS.items() if base in names), None)
+        if name is None:
+            raise SystemExit(f'{path}: linked into collection.exe, but belongs to no known component; '
+                             'add it to scripts/third_party.py and THIRD-PARTY-NOTICES.txt')
+        package, version, arch = owner(path)
+        seen = found.setdefault(name, (package, version, arch, []))
+        if seen[:3] != (package, version, arch):
+            raise SystemExit(f'{name}: linked from two packages, {seen[:3]} and {(package, version, arch)}')
+        seen[3].append(base)
+    return found
+
+
+def purl(package, version, arch):
+    codename = ''
+    try:
+        with open('/etc/os-release') as f:
+            codename = dict(re.findall(r'^(\w+)="?([^"\n]*)"?$', f.read(), re.M)).get('VERSION_CODENAME', '')
+    except OSError:
+        pass
+    quoted = version.replace('%', '%25').replace('+', '%2B').replace(':', '%3A')
+    qualifiers = f'arch={arch}' + (f'&distro=debian-{codename}' if codename else '')
+    return f'pkg:deb/debian/{package}@{quoted}?{qualifiers}'
+
+
+def sha256(path):
+    with open(path, 'rb') as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def sbom(map_path, exe, version, commit, out):
+    found = components(map_path)
+    stamp = time.strftime('%Y-%m-%dT%H:%M:%SZ', time.gmtime(epoch(os.path.dirname(os.path.abspath(__file__)))))
+    product = f'collection@{version}'
+    parts = []
+    for name, (package, pversion, arch, files) in sorted(found.items()):
+        expression, description, _ = COMPONENTS[name]
+        parts.append({
+            'type': 'library',
+            'bom-ref': name,
+            'name': name,
+            'version': pversion,
+            'description': f'{description}; linked statically from {", ".join(sorted(files))}',
+            'scope': 'required',
+            'licenses': [{'expression': expression}],
+            'purl': purl(package, pversion, arch),
+            'properties': [{'name': 'collection:debian-package', 'value': package}],
+        })
+    bom = {
+        '$schema': 'http://cyclonedx.org/schema/bom-1.6.schema.json',
+        'bomFormat': 'CycloneDX',
+        'specVersion': '1.6',
+        'serialNumber': '',
+        'version': 1,
+        'metadata': {
+            'timestamp': stamp,
+            'component': {
+                'type': 'application',
+                'bom-ref': product,
+                'name': 'collection',
+                'version': version,
+                'description': 'Records the identity of a Windows host in collection.txt',
+                'licenses': [{'license': {'id': 'MIT'}}],
+                'hashes': [{'alg': 'SHA-256', 'content': sha256(exe)}],
+                'properties': [{'name': 'collection:commit', 'value': commit},
+                               {'name': 'collection:file', 'value': 'collection.exe'}],
+            },
+            'properties': [{'name': f'collection:{ref}', 'value': text}
+                           for ref, text in sorted(LICENSE_REFS.items())],
+        },
+        'components': parts,
+        'dependencies': [{'ref': product, 'dependsOn': [p['bom-ref'] for p in parts]}]
+                        + [{'ref': p['bom-ref'], 'dependsOn': []} for p in parts],
+    }
+    # The serial number names this BOM: the same content, the same number.
+    content = json.dumps(bom, sort_keys=True).encode()
+    bom['serialNumber'] = 'urn:uuid:' + str(uuid.uuid5(uuid.NAMESPACE_URL, hashlib.sha256(content).hexdigest()))
+    with open(out + '.new', 'w', newline='\n') as f:
+        json.dump(bom, f, indent=2, ensure_ascii=False)
+        f.write('\n')
+    os.replace(out + '.new', out)
+
+
+def check_notices(map_path, notices):
+    with open(notices, encoding='utf-8') as f:
+        text = f.read()
+    problems = []
+    for name, (package, version, _, _) in sorted(components(map_path).items()):
+        if not re.search(rf'^\d+\. {re.escape(name)} ', text, re.M):
+            problems.append(f'{name}: no section in {notices}')
+        if f'Debian package: {package} {version}\n' not in text:
+            problems.append(f'{name}: {notices} does not give the version used, "{package} {version}"')
+    for line in problems:
+        print(line)
+    return 1 if problems else 0
+
+
+def main():
+    if len(sys.argv) == 7 and sys.argv[1] == 'sbom':
+        sbom(*sys.argv[2:7])
+        return 0
+    if len(sys.argv) == 4 and sys.argv[1] == 'check-notices':
+        return check_notices(sys.argv[2], sys.argv[3])
+    print(__doc__.strip(), file=sys.stderr)
+    return 2
+
+
+if __name__ == '__main__':
+    sys.exit(main())
