@@ -1,41 +1,124 @@
 #!/usr/bin/env bash
-# The release flow both ways, on a built collection.exe: unsigned, and signed
-# with a throwaway self-signed certificate. Checks the zip's entries and the
-# collection.exe it carries, and that SHA256SUMS lists every file of the
-# release and holds for each.
+# The release flow both ways, on a built collection.exe and its linker map:
+# unsigned, and signed with a throwaway self-signed certificate. Checks what
+# the release folder holds, the zip's entries and the collection.exe it
+# carries, the Windows Installer package as read back from its tables (files,
+# codes, the data folder's ACL, no custom action that runs code), the SBOM
+# against the official CycloneDX schema, the notices against the map, and
+# SHA256SUMS.
+#
+#   scripts/release-test.sh EXE MAP COMMIT_FILE
 set -euo pipefail
-exe=$1
-here=$(dirname "$0")
+exe=$(realpath "$1") map=$(realpath "$2") commit_file=$(realpath "$3")
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+trap 'cd / && rm -rf "$tmp"' EXIT
 fail() { echo "FAILED: $1"; exit 1; }
 entries() { python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$1"; }
-carried() { python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("collection.exe"))' "$1"; }
-want_entries="collection.exe ADMINISTRATOR-GUIDE.md collection.schema.json"
+carried() { python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' "$1" "$2"; }
+# The rows of one table of a package, without its three header lines.
+rows() { msiinfo export "$1" "$2" | tail -n +4 | tr -d '\r' | sort; }
+property() { rows "$1" Property | awk -F'\t' -v p="$2" '$1 == p {print $2}'; }
+installed="collection.exe run-collection.cmd ADMINISTRATOR-GUIDE.md collection.schema.json LICENSE THIRD-PARTY-NOTICES.txt"
 
-bash "$here/release.sh" "$exe" "$tmp/plain" 9.9.9 >/dev/null
-zip=$tmp/plain/collection-9.9.9-win64.zip
-[ "$(entries "$zip")" = "$want_entries" ] || fail "zip entries: $(entries "$zip")"
-cmp -s <(carried "$zip") "$exe" || fail "the unsigned zip does not carry the built collection.exe"
-[ "$(cd "$tmp/plain" && ls | sort | tr '\n' ' ')" = "SHA256SUMS collection-9.9.9-win64.zip collection.exe " ] ||
-  fail "unsigned release holds: $(ls "$tmp/plain")"
-[ "$(awk '{print $2}' "$tmp/plain/SHA256SUMS" | tr '\n' ' ')" = "collection-9.9.9-win64.zip collection.exe " ] ||
-  fail "SHA256SUMS: $(cat "$tmp/plain/SHA256SUMS")"
-(cd "$tmp/plain" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not hold"
-echo "unsigned release: $(entries "$zip")"
+bash "$here/release.sh" "$exe" "$map" "$commit_file" "$tmp/plain" 9.9.9 >/dev/null
+cd "$tmp/plain"
+[ "$(ls | tr '\n' ' ')" = "SHA256SUMS collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection.exe " ] ||
+  fail "unsigned release holds: $(ls)"
+[ "$(awk '{print $2}' SHA256SUMS | tr '\n' ' ')" = "collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection.exe " ] ||
+  fail "SHA256SUMS: $(cat SHA256SUMS)"
+sha256sum --quiet -c SHA256SUMS || fail "SHA256SUMS does not hold"
+[ "$(entries collection-9.9.9-win64.zip)" = "$installed" ] || fail "zip entries: $(entries collection-9.9.9-win64.zip)"
+cmp -s <(carried collection-9.9.9-win64.zip collection.exe) "$exe" || fail "the zip does not carry the built collection.exe"
+cmp -s <(carried collection-9.9.9-win64.zip run-collection.cmd) "$root/packaging/run-collection.cmd" ||
+  fail "the zip's wrapper is not packaging/run-collection.cmd"
+echo "zip: $(entries collection-9.9.9-win64.zip)"
 
+# The package, from its tables.
+msi=collection-9.9.9-x64.msi
+[ "$(rows $msi File | cut -f3 | sort | tr '\n' ' ')" = "$(echo $installed | tr ' ' '\n' | sort | tr '\n' ' ')" ] ||
+  fail "package files: $(rows $msi File | cut -f3)"
+mkdir files && (cd files && msiextract ../$msi >/dev/null)
+cmp -s "files/collection/collection.exe" "$exe" || fail "the package does not carry the built collection.exe"
+cmp -s "files/collection/run-collection.cmd" "$root/packaging/run-collection.cmd" ||
+  fail "the package's wrapper is not the zip's"
+[ "$(property $msi ProductVersion)" = 9.9.9 ] || fail "ProductVersion $(property $msi ProductVersion)"
+[ "$(property $msi ProductName)/$(property $msi Manufacturer)" = "collection/the collection authors" ] ||
+  fail "name and publisher: $(property $msi ProductName)/$(property $msi Manufacturer)"
+[ "$(property $msi ARPNOMODIFY)$(property $msi ARPNOREPAIR)" = 11 ] || fail "Programs and Features offers modify or repair"
+[ "$(property $msi ALLUSERS)" = 1 ] || fail "not per-machine: ALLUSERS=$(property $msi ALLUSERS)"
+msiinfo suminfo $msi | grep -qx 'Template: x64;1033' || fail "not an x64 package: $(msiinfo suminfo $msi | grep Template)"
+[ -z "$(rows $msi CustomAction)" ] || fail "custom actions: $(rows $msi CustomAction)"
+rows $msi LaunchCondition | grep -q $'^NOT WIX_DOWNGRADE_DETECTED\tA newer version of collection is already installed' ||
+  fail "no downgrade message: $(rows $msi LaunchCondition)"
+# The data folder: made by the package, locked by SDDL with well-known SIDs
+# only, inheritance from ProgramData cut.
+rows $msi Directory | grep -q $'^DATADIR\tCommonAppDataFolder\tcollection$' || fail "no data folder in ProgramData"
+[ "$(rows $msi CreateFolder)" = $'DATADIR\tDataFolder' ] || fail "CreateFolder: $(rows $msi CreateFolder)"
+[ "$(rows $msi MsiLockPermissionsEx)" = \
+  $'DataFolderAcl\tDATADIR\tCreateFolder\tD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)(A;OICI;FRFX;;;OW)\t' ] ||
+  fail "the data folder's ACL: $(rows $msi MsiLockPermissionsEx)"
+! msiinfo tables $msi | grep -qx LockPermissions || fail "both LockPermissions and MsiLockPermissionsEx"
+# A second version: the same UpgradeCode, another ProductCode.
+python3 "$here/msi.py" "$tmp/next.msi" 9.9.10 "$exe" "$root/packaging/run-collection.cmd" "$root/docs/ADMINISTRATOR-GUIDE.md" \
+  "$root/docs/collection.schema.json" "$root/LICENSE" "$root/THIRD-PARTY-NOTICES.txt" >/dev/null
+[ "$(property $msi UpgradeCode)" = "{5FC60455-C158-4356-9CE3-83EBDC3074D5}" ] || fail "UpgradeCode $(property $msi UpgradeCode)"
+[ "$(property "$tmp/next.msi" UpgradeCode)" = "$(property $msi UpgradeCode)" ] || fail "the UpgradeCode changed with the version"
+[ "$(property "$tmp/next.msi" ProductCode)" != "$(property $msi ProductCode)" ] || fail "two versions, one ProductCode"
+echo "package: files, codes, the data folder's ACL and no custom action, as they must be"
+
+# The SBOM: valid CycloneDX 1.6, the product with its version, commit and
+# hash, and a component for each third-party library of the link.
+/usr/bin/python3 "$here/check-sbom.py" "$root/tests/cyclonedx" collection-9.9.9.cdx.json >/dev/null ||
+  { /usr/bin/python3 "$here/check-sbom.py" "$root/tests/cyclonedx" collection-9.9.9.cdx.json; fail "SBOM invalid"; }
+python3 - "$exe" "$(cat "$commit_file")" collection-9.9.9.cdx.json <<'EOF' || fail "SBOM content"
+import hashlib, json, sys
+exe, commit, path = sys.argv[1:]
+bom = json.load(open(path))
+product = bom['metadata']['component']
+assert (product['name'], product['version']) == ('collection', '9.9.9'), product
+assert {'name': 'collection:commit', 'value': commit} in product['properties'], product['properties']
+assert product['hashes'] == [{'alg': 'SHA-256', 'content': hashlib.sha256(open(exe, 'rb').read()).hexdigest()}]
+names = sorted(c['name'] for c in bom['components'])
+assert names == ['libgcc', 'libstdc++', 'mingw-w64-crt', 'winpthreads'], names
+assert all(c['purl'].startswith('pkg:deb/debian/') and c['version'] for c in bom['components'])
+EOF
+echo "SBOM: valid CycloneDX 1.6, components $(python3 -c 'import json,sys; print(*[c["name"] for c in json.load(open(sys.argv[1]))["components"]])' collection-9.9.9.cdx.json)"
+
+# The notices must name every component of the link, at its version: a
+# notices file that lacks one, or gives another version, stops the release.
+sed '/^4\. winpthreads/,$d' "$root/THIRD-PARTY-NOTICES.txt" >"$tmp/short.txt"
+found=$(python3 "$here/third_party.py" check-notices "$map" "$tmp/short.txt") && fail "notices without winpthreads accepted"
+grep -q '^winpthreads: no section' <<<"$found" || fail "notices without winpthreads: $found"
+sed 's/^Debian package: mingw-w64-x86-64-dev .*/Debian package: mingw-w64-x86-64-dev 0.0-1/' "$root/THIRD-PARTY-NOTICES.txt" >"$tmp/old.txt"
+found=$(python3 "$here/third_party.py" check-notices "$map" "$tmp/old.txt") && fail "notices with another version accepted"
+grep -q '^mingw-w64-crt: .* does not give the version used' <<<"$found" || fail "notices with another version: $found"
+# A library of the link that no component claims stops it too.
+sed '/^Archive member included/a /usr/lib/x86_64-w64-mingw32/lib/libnew.a(new.o)' "$map" >"$tmp/new.map"
+found=$(python3 "$here/third_party.py" check-notices "$tmp/new.map" "$root/THIRD-PARTY-NOTICES.txt" 2>&1) &&
+  fail "a library of no known component accepted"
+grep -q 'libnew.a: linked into collection.exe, but belongs to no known component' <<<"$found" || fail "unknown library: $found"
+grep -q 'GCC Runtime Library Exception' "$root/THIRD-PARTY-NOTICES.txt" || fail "the notices do not name the GCC exception"
+echo "notices: every component of the link, at the version used"
+
+# Signed: the exe in the zip and in the package is the signed one, the
+# package is signed too, and the unsigned exe and package stay beside them.
 bash "$here/test-certificate.sh" "$tmp"
-bash "$here/release.sh" "$exe" "$tmp/signed" 9.9.9 "$tmp/cert.pem" "$tmp/key.pem" >/dev/null
-zip=$tmp/signed/collection-9.9.9-win64.zip
-[ "$(entries "$zip")" = "$want_entries" ] || fail "signed zip entries: $(entries "$zip")"
-carried "$zip" >"$tmp/carried.exe"
-cmp -s "$tmp/carried.exe" "$tmp/signed/collection.exe" || fail "the zip does not carry the signed collection.exe"
-osslsigncode verify -CAfile "$tmp/cert.pem" -in "$tmp/carried.exe" >/dev/null 2>&1 ||
-  fail "the collection.exe in the zip is not signed"
-cmp -s "$tmp/signed/collection-unsigned.exe" "$exe" || fail "collection-unsigned.exe is not the built file"
-[ "$(awk '{print $2}' "$tmp/signed/SHA256SUMS" | tr '\n' ' ')" = \
-  "collection-9.9.9-win64.zip collection.exe collection-unsigned.exe " ] ||
-  fail "signed SHA256SUMS: $(cat "$tmp/signed/SHA256SUMS")"
-(cd "$tmp/signed" && sha256sum --quiet -c SHA256SUMS) || fail "signed SHA256SUMS does not hold"
-echo "signed release: the zip carries the signed collection.exe; SHA256SUMS lists the unsigned one too"
+bash "$here/release.sh" "$exe" "$map" "$commit_file" "$tmp/signed" 9.9.9 "$tmp/cert.pem" "$tmp/key.pem" >/dev/null
+cd "$tmp/signed"
+[ "$(awk '{print $2}' SHA256SUMS | tr '\n' ' ')" = \
+  "collection-9.9.9-win64.zip collection-9.9.9-x64-unsigned.msi collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection-unsigned.exe collection.exe " ] ||
+  fail "signed SHA256SUMS: $(cat SHA256SUMS)"
+sha256sum --quiet -c SHA256SUMS || fail "signed SHA256SUMS does not hold"
+carried collection-9.9.9-win64.zip collection.exe >"$tmp/carried.exe"
+cmp -s "$tmp/carried.exe" collection.exe || fail "the zip does not carry the signed collection.exe"
+osslsigncode verify -CAfile "$tmp/cert.pem" -in collection.exe >/dev/null 2>&1 || fail "collection.exe is not signed"
+cmp -s collection-unsigned.exe "$exe" || fail "collection-unsigned.exe is not the built file"
+osslsigncode verify -CAfile "$tmp/cert.pem" -in collection-9.9.9-x64.msi >/dev/null 2>&1 || fail "the package is not signed"
+mkdir files && (cd files && msiextract ../collection-9.9.9-x64.msi >/dev/null)
+cmp -s "files/collection/collection.exe" collection.exe || fail "the signed package does not carry the signed exe"
+cmp -s collection-9.9.9-x64-unsigned.msi "$tmp/plain/collection-9.9.9-x64.msi" ||
+  fail "collection-9.9.9-x64-unsigned.msi is not the unsigned release's package"
+echo "signed release: exe and package signed, the package carrying the signed exe; the unsigned ones beside them"
 echo ok

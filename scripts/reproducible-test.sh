@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds collection.exe and the release zip twice from the same commit, in two
-# clones in different folders, some seconds apart, and compares their SHA-256.
+# Builds collection.exe and the release (zip, Windows Installer package, SBOM)
+# twice from the same commit, in two clones in different folders, some
+# seconds apart, and compares their SHA-256.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tmp=$(mktemp -d)
@@ -12,12 +13,14 @@ build() {
   git -C "$dir/src" checkout --quiet "$commit"
   (cd "$dir/src" && cmake --preset windows -B "$dir/out" -DCOLLECTION_TESTS=OFF >/dev/null)
   cmake --build "$dir/out" --target release >/dev/null
-  sha256sum "$dir/out/collection.exe" "$dir/out"/release/collection-*-win64.zip | awk '{print $1}'
+  (cd "$dir/out" && sha256sum collection.exe release/collection-*-win64.zip release/collection-*-x64.msi \
+    release/collection-*.cdx.json)
 }
 first=$(build "$tmp/one")
 sleep 2
 second=$(build "$tmp/elsewhere/two")
-echo "first build:  $(echo $first)"
-echo "second build: $(echo $second)"
+echo "first build:"; echo "$first"
+echo "second build:"; echo "$second"
+[ "$(echo "$first" | wc -l)" -eq 4 ] || { echo "FAILED: a release file is missing"; exit 1; }
 [ "$first" = "$second" ] || { echo "FAILED: the two builds differ"; exit 1; }
-echo "ok: collection.exe and the zip are the same bytes"
+echo "ok: collection.exe, the zip, the package and the SBOM are the same bytes"

@@ -3,8 +3,9 @@
 # test: the Linux build (with the end-to-end scenarios once more under
 # valgrind, and every document written checked against the schema), the
 # Windows executable cross-compiled and tested under Wine (the scenarios
-# through a driver built for Windows; the release flow, signing and the
-# exploit mitigations), the Linux build again under AddressSanitizer and
+# through a driver built for Windows; the release flow with its package,
+# SBOM and notices, the package installed, upgraded and removed under Wine,
+# signing and the exploit mitigations), the Linux build again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and each fuzz target for FUZZ_SECONDS (default
 # 60). Release (-O3) builds of both platforms are built too, warnings as
 # errors, the release is built twice and compared, and the hosted Windows

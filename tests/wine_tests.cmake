@@ -72,8 +72,20 @@ set_tests_properties(wine.stack_protector PROPERTIES ENVIRONMENT "${WINE_ENV}" F
 # Authenticode signing with a throwaway certificate.
 add_test(NAME windows.signing COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/signing-test.sh $<TARGET_FILE:collection>)
 
-# The release flow, unsigned and signed: the zip's entries and SHA256SUMS.
-add_test(NAME windows.release COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/release-test.sh $<TARGET_FILE:collection>)
+# The release flow, unsigned and signed: what the folder holds, the zip, the
+# package's tables, the SBOM against the CycloneDX schema, the notices
+# against the linker map, SHA256SUMS.
+add_test(NAME windows.release COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/release-test.sh $<TARGET_FILE:collection>
+                                      ${CMAKE_BINARY_DIR}/collection.map ${COMMIT_HASH_TXT})
+
+# The package under Wine, in a prefix of its own: install, a run through the
+# installed wrapper, upgrade, a refused downgrade, uninstall.
+add_test(NAME wine.msi_install_upgrade_uninstall
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-msi-test.sh ${WINE} $<TARGET_FILE:collection>
+          ${CMAKE_BINARY_DIR}/collection.map ${COMMIT_HASH_TXT} $<TARGET_FILE:fake_powershell>
+          ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/single-adapter ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/adapter-query-fails)
+set_tests_properties(wine.msi_install_upgrade_uninstall PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
+  TIMEOUT 300)
 
 # Only system DLLs, and the exploit mitigations read from the PE header.
 add_test(NAME windows.imports_only_system_dlls
