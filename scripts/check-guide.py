@@ -9,6 +9,8 @@ Usage: check-guide.py GUIDE SCHEMA COLLECTION STANDIN EXAMPLE-HOST
   queries of EXAMPLE-HOST, but for the value of "version".
 - Every ```python block runs, in a folder holding that collection.txt, with
   exit status 0.
+- The ```bat block that shows run-collection.cmd is the shipped file
+  (packaging/run-collection.cmd, beside this script's folder), line for line.
 
 Exit status 0 when all holds, 1 otherwise. Needs Debian's python3-jsonschema.
 """
@@ -60,6 +62,14 @@ def main():
         for error in validator.iter_errors(json.loads(text)):
             print(f'FAILED: document {n} of the guide: {"/".join(map(str, error.absolute_path))}: {error.message}')
             ok = False
+
+    wrapper_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'packaging', 'run-collection.cmd')
+    with open(wrapper_path, encoding='utf-8', newline='') as f:
+        wrapper = f.read().replace('\r\n', '\n')
+    shown = [b for b in blocks(guide, 'bat') if 'rem run-collection.cmd' in b]
+    if shown != [wrapper]:
+        print('FAILED: the guide does not show packaging/run-collection.cmd as it is, once')
+        ok = False
 
     with tempfile.TemporaryDirectory() as tmp:
         status, work, written = run_collection(os.path.abspath(collection), os.path.abspath(standin),

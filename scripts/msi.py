@@ -70,7 +70,8 @@ def main():
         return 2
     out, version, files = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3:]
     stamp = max(epoch(here), 315532800)
-    fake = ['faketime', '-f', time.strftime('@%Y-%m-%d %H:%M:%S', time.gmtime(stamp))]
+    # A clock stopped at that time (no '@': a started one would move on).
+    fake = ['faketime', '-f', time.strftime('%Y-%m-%d %H:%M:%S', time.gmtime(stamp))]
     env = dict(os.environ, TZ='UTC')
     with tempfile.TemporaryDirectory() as tmp:
         staged = os.path.join(tmp, 'files')
