@@ -14,6 +14,7 @@ import sys
 from jsonschema import Draft202012Validator
 
 UUID = '1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d'
+VERSION = '06603decfb971044564aee1a47f991241033f05c'
 
 
 def good():
@@ -23,7 +24,7 @@ def good():
            'MacAddress': '02-1A-2B-3C-4D-5E'}
     pci = dict(nic, MacAddress='02:1a:2b:3c:4d:5e')
     return {'pci_only_interfaces': [pci], 'all_interfaces': [nic],
-            'hostinfo_value': {'mac_addresses': ['02:1a:2b:3c:4d:5e'], 'uuid': UUID}, 'version': 'abc'}
+            'hostinfo_value': {'mac_addresses': ['02:1a:2b:3c:4d:5e'], 'uuid': UUID}, 'version': VERSION}
 
 
 def changed(change):
@@ -54,6 +55,9 @@ NEVER_WRITTEN = [
     ('a fifth key', lambda d: d.update(extra=1), []),
     ('version missing', lambda d: d.pop('version'), []),
     ('version not a string', lambda d: d.update(version=1), ['version']),
+    ('version in upper case', lambda d: d.update(version=VERSION.upper()), ['version']),
+    ('version a short hash', lambda d: d.update(version=VERSION[:12]), ['version']),
+    ('version with a line break after it', lambda d: d.update(version=VERSION + '\n'), ['version']),
     ('all_interfaces an object', lambda d: d.update(all_interfaces={}), ['all_interfaces']),
     ('an adapter with a fifth key', lambda d: d['all_interfaces'][0].update(Status='Up'), ['all_interfaces']),
     ('an adapter without MacAddress', lambda d: d['all_interfaces'][0].pop('MacAddress'), ['all_interfaces']),
@@ -89,6 +93,10 @@ WRITTEN = [
     ('a PCI entry with an unreadable MAC', setter(PCI_MAC, '')),
     ('8 and 20 octets', setter(MACS, ['02:1a:2b:3c:4d:5e:6f:70', ':'.join(['0a'] * 20)])),
     ('a repeated MAC address', setter(MACS, ['02:1a:2b:3c:4d:5e', '02:1a:2b:3c:4d:5e'])),
+    ('a placeholder UUID', setter(UUID_AT, 'ffffffff-ffff-ffff-ffff-ffffffffffff')),
+    ('no adapter list but MAC addresses from the second query',
+     lambda d: d.update(all_interfaces=[], pci_only_interfaces=None)),
+    ('a build outside a source checkout', lambda d: d.update(version='unknown')),
 ]
 
 

@@ -1,19 +1,28 @@
 #!/usr/bin/python3
-"""Checks what the administrators' guide shows against the real thing.
+"""Checks what the two guides show against the real thing.
 
-Usage: check-guide.py GUIDE SCHEMA COLLECTION STANDIN EXAMPLE-HOST
+Usage: check-guide.py REFERENCE DEPLOYMENT SCHEMA COLLECTION STANDIN EXAMPLE-HOST
 
-- Every ```json block in the guide is valid against the schema.
-- The first one, the example document, is byte for byte what COLLECTION
-  writes when the stand-in powershell STANDIN answers with the recorded
-  queries of EXAMPLE-HOST, but for the value of "version".
+REFERENCE is docs/collection.md, DEPLOYMENT docs/DEPLOYMENT.md.
+- Every ```json block in them is valid against the schema.
+- The first one of DEPLOYMENT, the example document, is byte for byte what
+  COLLECTION writes when the stand-in powershell STANDIN answers with the
+  recorded queries of EXAMPLE-HOST, but for the value of "version".
 - Every ```python block runs, in a folder holding that collection.txt, with
   exit status 0.
 - The ```bat block that shows run-collection.cmd is the shipped file
-  (packaging/run-collection.cmd, beside this script's folder), line for line.
+  (packaging/run-collection.cmd), line for line, and shown once.
+- Every link between files resolves: the file exists, and a #fragment names
+  a heading of it (GitHub's rule: lower case, punctuation dropped, blanks
+  as hyphens). The README's links are checked too.
+- The Messages section of REFERENCE names every fixed text the command can
+  print, read from the code: each literal that starts a printed message
+  (PrintMessage) or an error's text (base::Error), in cmd/, hostinfo/ and
+  platform/ but for the POSIX-only files.
 
 Exit status 0 when all holds, 1 otherwise. Needs Debian's python3-jsonschema.
 """
+import glob
 import json
 import os
 import re
@@ -23,11 +32,68 @@ import tempfile
 
 from jsonschema import Draft202012Validator
 
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 VERSION = re.compile(r'"version": "[^"]*"')
+LINK = re.compile(r'\]\(([^)\s]+)\)')
+LITERAL = re.compile(r'(?:PrintMessage\(|base::Error\{)"((?:[^"\\]|\\.)*)"')
 
 
 def blocks(text, language):
     return re.findall(r'^```' + language + r'\n(.*?)^```$', text, flags=re.S | re.M)
+
+
+def slug(heading):
+    text = re.sub(r'[`*]', '', heading.strip().lower())
+    return re.sub(r'[^\w\- ]', '', text).replace(' ', '-')
+
+
+def anchors(text):
+    outside_code = re.sub(r'^```.*?^```$', '', text, flags=re.S | re.M)
+    return {slug(h) for h in re.findall(r'^#+ (.*)$', outside_code, flags=re.M)}
+
+
+def check_links(paths):
+    problems = []
+    for path in paths:
+        with open(path, encoding='utf-8') as f:
+            text = f.read()
+        for target in LINK.findall(re.sub(r'^```.*?^```$', '', text, flags=re.S | re.M)):
+            if re.match(r'[a-z]+:', target):
+                continue
+            name, _, fragment = target.partition('#')
+            linked = os.path.normpath(os.path.join(os.path.dirname(path), name)) if name else path
+            if not os.path.exists(linked):
+                problems.append(f'{os.path.relpath(path, ROOT)}: link to a missing file: {target}')
+            elif fragment and linked.endswith('.md'):
+                with open(linked, encoding='utf-8') as f:
+                    if fragment not in anchors(f.read()):
+                        problems.append(f'{os.path.relpath(path, ROOT)}: no heading for {target}')
+    return problems
+
+
+def printed_texts():
+    """The fixed texts the Windows command can print, from the code."""
+    texts = set()
+    paths = [p for folder in ('cmd', 'hostinfo', 'platform')
+             for p in glob.glob(os.path.join(ROOT, folder, '**', '*.cpp'), recursive=True)]
+    for path in paths:
+        if path.endswith('_posix.cpp'):
+            continue
+        with open(path, encoding='utf-8') as f:
+            for literal in LITERAL.findall(f.read()):
+                texts.add(literal.replace('\\"', '"').strip())
+    return texts
+
+
+def check_messages(reference):
+    section = re.search(r'^## Messages\n(.*?)(?=^## )', reference, flags=re.S | re.M)
+    if not section:
+        return ['no Messages section in the reference']
+    shown = section.group(1).replace('\\|', '|')
+    texts = printed_texts()
+    if len(texts) < 10:
+        return [f'only {len(texts)} message texts found in the code: the pattern no longer matches it']
+    return [f'the reference does not list the message text "{t}"' for t in sorted(texts) if t not in shown]
 
 
 def run_collection(collection, standin, host, tmp):
@@ -44,32 +110,33 @@ def run_collection(collection, standin, host, tmp):
 
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) != 7:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    guide_path, schema_path, collection, standin, host = sys.argv[1:]
-    with open(guide_path, encoding='utf-8') as f:
-        guide = f.read()
+    reference_path, deployment_path, schema_path, collection, standin, host = sys.argv[1:]
+    with open(reference_path, encoding='utf-8') as f:
+        reference = f.read()
+    with open(deployment_path, encoding='utf-8') as f:
+        deployment = f.read()
     with open(schema_path, encoding='utf-8') as f:
         validator = Draft202012Validator(json.load(f))
-    ok = True
+    guides = reference + '\n' + deployment
+    problems = []
 
-    documents = blocks(guide, 'json')
+    documents = blocks(deployment, 'json')
     if not documents:
-        print('FAILED: no JSON document in the guide')
+        print('FAILED: no JSON document in the deployment guide')
         return 1
-    for n, text in enumerate(documents, 1):
+    for n, text in enumerate(blocks(guides, 'json'), 1):
         for error in validator.iter_errors(json.loads(text)):
-            print(f'FAILED: document {n} of the guide: {"/".join(map(str, error.absolute_path))}: {error.message}')
-            ok = False
+            problems.append(f'document {n} of the guides: {"/".join(map(str, error.absolute_path))}: {error.message}')
 
-    wrapper_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'packaging', 'run-collection.cmd')
-    with open(wrapper_path, encoding='utf-8', newline='') as f:
+    with open(os.path.join(ROOT, 'packaging', 'run-collection.cmd'), encoding='utf-8', newline='') as f:
         wrapper = f.read().replace('\r\n', '\n')
-    shown = [b for b in blocks(guide, 'bat') if 'rem run-collection.cmd' in b]
-    if shown != [wrapper]:
-        print('FAILED: the guide does not show packaging/run-collection.cmd as it is, once')
-        ok = False
+    if [b for b in blocks(guides, 'bat') if 'rem run-collection.cmd' in b] != [wrapper]:
+        problems.append('the guides do not show packaging/run-collection.cmd as it is, once')
+    problems += check_links([reference_path, deployment_path, os.path.join(ROOT, 'README.md')])
+    problems += check_messages(reference)
 
     with tempfile.TemporaryDirectory() as tmp:
         status, work, written = run_collection(os.path.abspath(collection), os.path.abspath(standin),
@@ -80,18 +147,19 @@ def main():
         # The guide shows the text inside a fenced block, which adds the line
         # break that the file does not have.
         if VERSION.sub('"version": ""', documents[0]) != VERSION.sub('"version": ""', written + '\n'):
-            print('FAILED: the guide\'s example is not what a run against the example host writes:')
-            print(written)
-            ok = False
-        for n, code in enumerate(blocks(guide, 'python'), 1):
+            problems.append('the example document is not what a run against the example host writes:\n' + written)
+        for n, code in enumerate(blocks(guides, 'python'), 1):
             result = subprocess.run([sys.executable, '-c', code], cwd=work, capture_output=True, text=True)
             if result.returncode != 0:
-                print(f'FAILED: Python block {n} of the guide: {result.stderr}')
-                ok = False
+                problems.append(f'Python block {n} of the guides: {result.stderr}')
             else:
                 print(f'Python block {n}:\n{result.stdout}', end='')
-    print(f'{len(documents)} documents valid, the example matches a run' if ok else '')
-    return 0 if ok else 1
+    for problem in problems:
+        print(f'FAILED: {problem}')
+    if not problems:
+        print(f'{len(blocks(guides, "json"))} documents valid, the example matches a run, the wrapper is the '
+              f'shipped one, links resolve, every message text is listed')
+    return 1 if problems else 0
 
 
 if __name__ == '__main__':

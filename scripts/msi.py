@@ -2,11 +2,11 @@
 """Builds the Windows Installer package of a release with wixl, the same
 bytes for the same inputs.
 
-Usage: msi.py OUT.msi VERSION FILE...
+Usage: msi.py OUT.msi VERSION EXE
 
-FILE... are the files the package installs into C:\\Program Files\\collection
-(collection.exe, run-collection.cmd, the documents, LICENSE, the notices),
-by their names; packaging/collection.wxs lists them. The data folder
+The package installs EXE as collection.exe, and the files that
+packaging/files.txt lists, into C:\\Program Files\\collection;
+packaging/collection.wxs names them all. The data folder
 C:\\ProgramData\\collection gets the ACL of DATA_FOLDER_SDDL, added after
 wixl as an MsiLockPermissionsEx row (wixl has no element for it).
 
@@ -32,7 +32,8 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 from package import epoch  # noqa: E402
 
-WXS = os.path.join(os.path.dirname(here), 'packaging', 'collection.wxs')
+ROOT = os.path.dirname(here)
+WXS = os.path.join(ROOT, 'packaging', 'collection.wxs')
 UPGRADE_CODE = uuid.UUID('5FC60455-C158-4356-9CE3-83EBDC3074D5')  # as in the .wxs; never changes
 
 # C:\ProgramData\collection: SYSTEM and Administrators full control, Users
@@ -49,26 +50,38 @@ LOCK_TABLE = ('MsiLockPermissionsEx\tLockObject\tTable\tSDDLText\tCondition\r\n'
               f'DataFolderAcl\tDATADIR\tCreateFolder\t{DATA_FOLDER_SDDL}\t\r\n')
 
 
+def release_files():
+    """The files beside collection.exe in the zip and the package, in order."""
+    with open(os.path.join(ROOT, 'packaging', 'files.txt'), encoding='utf-8') as f:
+        return [os.path.join(ROOT, line.strip()) for line in f if line.strip() and not line.startswith('#')]
+
+
 def product_code(version):
     return str(uuid.uuid5(UPGRADE_CODE, f'collection {version}')).upper()
+
+
+def staged_names(files):
+    """(name in the package, path) for EXE and the files beside it."""
+    return [('collection.exe', files[0])] + [(os.path.basename(p), p) for p in files[1:]]
 
 
 def package_code(version, files):
     h = hashlib.sha256()
     for part in (version.encode(), open(WXS, 'rb').read(), LOCK_TABLE.encode()):
         h.update(hashlib.sha256(part).digest())
-    for path in files:
-        h.update(os.path.basename(path).encode() + b'\0')
+    for name, path in staged_names(files):
+        h.update(name.encode() + b'\0')
         with open(path, 'rb') as f:
             h.update(hashlib.sha256(f.read()).digest())
     return '{' + str(uuid.uuid5(UPGRADE_CODE, h.hexdigest())).upper() + '}'
 
 
 def main():
-    if len(sys.argv) < 4:
+    if len(sys.argv) != 4:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    out, version, files = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3:]
+    out, version = os.path.abspath(sys.argv[1]), sys.argv[2]
+    files = [sys.argv[3]] + release_files()
     stamp = max(epoch(here), 315532800)
     # A clock stopped at that time (no '@': a started one would move on).
     fake = ['faketime', '-f', time.strftime('%Y-%m-%d %H:%M:%S', time.gmtime(stamp))]
@@ -76,8 +89,8 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         staged = os.path.join(tmp, 'files')
         os.mkdir(staged)
-        for path in files:
-            target = os.path.join(staged, os.path.basename(path))
+        for name, path in staged_names(files):
+            target = os.path.join(staged, name)
             shutil.copyfile(path, target)
             os.utime(target, (stamp, stamp))
         built = os.path.join(tmp, 'collection.msi')

@@ -20,7 +20,8 @@ carried() { python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.Zip
 # The rows of one table of a package, without its three header lines.
 rows() { msiinfo export "$1" "$2" | tail -n +4 | tr -d '\r' | sort; }
 property() { rows "$1" Property | awk -F'\t' -v p="$2" '$1 == p {print $2}'; }
-installed="collection.exe run-collection.cmd ADMINISTRATOR-GUIDE.md collection.schema.json LICENSE THIRD-PARTY-NOTICES.txt"
+# collection.exe, then what packaging/files.txt lists, by name.
+installed="collection.exe $(grep -v '^#' "$root/packaging/files.txt" | xargs -n1 basename | tr '\n' ' ' | sed 's/ $//')"
 
 bash "$here/release.sh" "$exe" "$map" "$commit_file" "$tmp/plain" 9.9.9 >/dev/null
 cd "$tmp/plain"
@@ -61,8 +62,7 @@ rows $msi Directory | grep -q $'^DATADIR\tCommonAppDataFolder\tcollection$' || f
   fail "the data folder's ACL: $(rows $msi MsiLockPermissionsEx)"
 ! msiinfo tables $msi | grep -qx LockPermissions || fail "both LockPermissions and MsiLockPermissionsEx"
 # A second version: the same UpgradeCode, another ProductCode.
-python3 "$here/msi.py" "$tmp/next.msi" 9.9.10 "$exe" "$root/packaging/run-collection.cmd" "$root/docs/ADMINISTRATOR-GUIDE.md" \
-  "$root/docs/collection.schema.json" "$root/LICENSE" "$root/THIRD-PARTY-NOTICES.txt" >/dev/null
+python3 "$here/msi.py" "$tmp/next.msi" 9.9.10 "$exe" >/dev/null
 [ "$(property $msi UpgradeCode)" = "{5FC60455-C158-4356-9CE3-83EBDC3074D5}" ] || fail "UpgradeCode $(property $msi UpgradeCode)"
 [ "$(property "$tmp/next.msi" UpgradeCode)" = "$(property $msi UpgradeCode)" ] || fail "the UpgradeCode changed with the version"
 [ "$(property "$tmp/next.msi" ProductCode)" != "$(property $msi ProductCode)" ] || fail "two versions, one ProductCode"

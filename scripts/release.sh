@@ -6,8 +6,9 @@
 # EXE is the built collection.exe, MAP its linker map, COMMIT_FILE the
 # commit it was built from (the build's commit_hash.txt). OUTDIR is made anew
 # and holds:
-#   collection-VERSION-win64.zip   collection.exe, run-collection.cmd, the
-#                                  guide, the schema, LICENSE, the notices
+#   collection-VERSION-win64.zip   collection.exe and what packaging/files.txt
+#                                  lists: the wrapper, the two documents, the
+#                                  schema, LICENSE, the notices
 #   collection-VERSION-x64.msi     the same files, as a Windows Installer package
 #   collection-VERSION.cdx.json    the CycloneDX SBOM of collection.exe
 #   collection.exe                 as the zip and the package carry it
@@ -30,8 +31,10 @@ python3 "$here/third_party.py" check-notices "$map" "$root/THIRD-PARTY-NOTICES.t
 rm -rf "$outdir"
 mkdir -p "$outdir"
 # What the zip and the package carry beside collection.exe, in this order.
-others=("$root/packaging/run-collection.cmd" "$root/docs/ADMINISTRATOR-GUIDE.md"
-        "$root/docs/collection.schema.json" "$root/LICENSE" "$root/THIRD-PARTY-NOTICES.txt")
+others=()
+while read -r path; do
+  case "$path" in ''|'#'*) ;; *) others+=("$root/$path") ;; esac
+done <"$root/packaging/files.txt"
 msi=$outdir/collection-$version-x64.msi
 if [ $# -eq 7 ]; then
   cert=$6 key=$7
@@ -41,13 +44,12 @@ if [ $# -eq 7 ]; then
   staged=$(mktemp -d)
   trap 'rm -rf "$staged"' EXIT
   cp "$exe" "$staged/collection.exe"
-  python3 "$here/msi.py" "$outdir/collection-$version-x64-unsigned.msi" "$version" "$staged/collection.exe" \
-    "${others[@]}" >/dev/null
-  python3 "$here/msi.py" "$staged/signed-exe.msi" "$version" "$outdir/collection.exe" "${others[@]}" >/dev/null
+  python3 "$here/msi.py" "$outdir/collection-$version-x64-unsigned.msi" "$version" "$staged/collection.exe" >/dev/null
+  python3 "$here/msi.py" "$staged/signed-exe.msi" "$version" "$outdir/collection.exe" >/dev/null
   bash "$here/sign.sh" "$staged/signed-exe.msi" "$msi" "$cert" "$key"
 else
   cp "$exe" "$outdir/collection.exe"
-  python3 "$here/msi.py" "$msi" "$version" "$outdir/collection.exe" "${others[@]}" >/dev/null
+  python3 "$here/msi.py" "$msi" "$version" "$outdir/collection.exe" >/dev/null
 fi
 python3 "$here/third_party.py" sbom "$map" "$outdir/collection.exe" "$version" "$commit" \
   "$outdir/collection-$version.cdx.json"

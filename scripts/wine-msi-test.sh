@@ -22,9 +22,7 @@ old_msi=$tmp/release/collection-9.9.9-x64.msi
 mkdir "$tmp/next"
 { cat "$exe"; printf 'next version'; } >"$tmp/next/collection.exe"
 root=$(dirname "$here")
-python3 "$here/msi.py" "$tmp/next/collection-9.9.10-x64.msi" 9.9.10 "$tmp/next/collection.exe" \
-  "$root/packaging/run-collection.cmd" "$root/docs/ADMINISTRATOR-GUIDE.md" "$root/docs/collection.schema.json" \
-  "$root/LICENSE" "$root/THIRD-PARTY-NOTICES.txt" >/dev/null
+python3 "$here/msi.py" "$tmp/next/collection-9.9.10-x64.msi" 9.9.10 "$tmp/next/collection.exe" >/dev/null
 new_msi=$tmp/next/collection-9.9.10-x64.msi
 
 export WINEPREFIX=$tmp/prefix
@@ -49,7 +47,7 @@ wrapper() {
 # Install, silently.
 [ "$(msiexec /i "$(winpath "$old_msi")")" = 0 ] || fail "the install failed"
 [ "$(registered)" = "collection 9.9.9" ] || fail "registered after the install: $(registered)"
-for f in collection.exe run-collection.cmd ADMINISTRATOR-GUIDE.md collection.schema.json LICENSE THIRD-PARTY-NOTICES.txt; do
+for f in collection.exe $(grep -v '^#' "$root/packaging/files.txt" | xargs -n1 basename); do
   [ -f "$program/$f" ] || fail "not installed: $f"
 done
 cmp -s "$program/collection.exe" "$tmp/release/collection.exe" || fail "the installed collection.exe is not the release's"
