@@ -14,14 +14,29 @@
 
 namespace {
 
+// The i-th adapter's name as ConvertTo-Json prints it: plain ASCII, or, with
+// `mixed`, in turn ASCII, accented Latin, CJK, and names holding characters
+// the document must escape (<, >, & as PowerShell escapes them; U+2028 raw).
+std::string adapterName(int i, bool mixed) {
+    static const char* const kNames[] = {
+        "Ethernet %d",
+        "R\xC3\xA9seau sans fil \xE2\x80\x93 B\xC3\xBCro %d",
+        "\xE4\xBB\xA5\xE5\xA4\xAA\xE7\xBD\x91 %d \xE6\x97\xA0\xE7\xBA\xBF\xE5\xB1\x80\xE5\x9F\x9F\xE7\xBD\x91",
+        "O'Neil \\u003cUSB\\u003e \\u0026 Co. %d\xE2\x80\xA8"
+        "dock",
+    };
+    char name[96];
+    std::snprintf(name, sizeof name, kNames[mixed ? i % 4 : 0], i);
+    return name;
+}
+
 // `count` adapters as ConvertTo-Json prints them; `macs(i)` gives the i-th
 // MAC text.
 template <typename Mac>
-std::string powerShellOutput(int count, Mac macs) {
+std::string powerShellOutput(int count, Mac macs, bool mixed = false) {
     std::string out = "[\r\n";
     for (int i = 0; i < count; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "Ethernet %d", i);
+        const std::string name = adapterName(i, mixed);
         out += std::string(i ? ",\r\n" : "") + "    {\r\n        \"Name\":  \"" + name +
                "\",\r\n        \"InterfaceDescription\":  \"Intel(R) Ethernet Connection (7) I219-V #" +
                std::to_string(i) + "\",\r\n        \"MacAddress\":  \"" + macs(i) +
@@ -39,15 +54,18 @@ std::string goodMac(int i) {
 
 std::string badMac(int i) { return "bad-" + std::to_string(i); }
 
-void BM_Decode(benchmark::State& state) {
-    const std::string input = powerShellOutput(static_cast<int>(state.range(0)), goodMac);
+void decode(benchmark::State& state, bool mixed) {
+    const std::string input = powerShellOutput(static_cast<int>(state.range(0)), goodMac, mixed);
     for (auto _ : state) benchmark::DoNotOptimize(hostinfo::decodeAdapterList(input));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
+void BM_Decode(benchmark::State& state) { decode(state, false); }
+void BM_DecodeMixedNames(benchmark::State& state) { decode(state, true); }
 BENCHMARK(BM_Decode)->Arg(1)->Arg(100)->Arg(2000)->Arg(20000);
+BENCHMARK(BM_DecodeMixedNames)->Arg(20000);
 
-void BM_EncodeDocument(benchmark::State& state) {
-    const std::string input = powerShellOutput(static_cast<int>(state.range(0)), goodMac);
+void encode(benchmark::State& state, bool mixed) {
+    const std::string input = powerShellOutput(static_cast<int>(state.range(0)), goodMac, mixed);
     collection::jsonOut doc;
     doc.AllInterfaces = *hostinfo::decodeAdapterList(input);
     std::size_t bytes = 0;
@@ -62,7 +80,10 @@ void BM_EncodeDocument(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
+void BM_EncodeDocument(benchmark::State& state) { encode(state, false); }
+void BM_EncodeDocumentMixedNames(benchmark::State& state) { encode(state, true); }
 BENCHMARK(BM_EncodeDocument)->Arg(1)->Arg(100)->Arg(2000)->Arg(20000);
+BENCHMARK(BM_EncodeDocumentMixedNames)->Arg(20000);
 
 void macList(benchmark::State& state, std::string (*mac)(int)) {
     const std::string input = powerShellOutput(static_cast<int>(state.range(0)), mac);

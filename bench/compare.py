@@ -8,12 +8,16 @@
 
 4. With --against OTHER: a whole 20,000-adapter run of this build against
    another collection binary (an older build, say), interleaved pair by pair;
-   median ratio and the peak memory of both at three sizes.
+   median ratio; the instructions each executes (callgrind, the command's
+   process alone), per byte of query output it reads; that both write the
+   same collection.txt, byte for byte but for the version; and the peak
+   memory of both at three sizes.
 
 Usage: bench/compare.py [build-dir] [--against OTHER-COLLECTION]   (default build/linux)
 """
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -38,12 +42,19 @@ STANDIN = os.path.join(BUILD, 'tests', 'fake_powershell')
 UUID = '4C4C4544-0042-3510-8052-B4C04F563132\r\n'
 
 
+# Adapter names in turn: ASCII, accented Latin, CJK, and one holding what the
+# document must escape (<, > and & as PowerShell escapes them, U+2028 raw).
+NAMES = ('Ethernet {i}', 'Réseau sans fil – Büro {i}', '以太网 {i} 无线局域网',
+         "O'Neil \\u003cUSB\\u003e \\u0026 Co. {i}\u2028dock")
+
+
 def powershell_output(count):
     """count adapters as Windows PowerShell's ConvertTo-Json prints them."""
     items = []
     for i in range(count):
+        name = NAMES[i % len(NAMES)].format(i=i)
         items.append('    {\r\n'
-                     f'        "Name":  "Ethernet {i}",\r\n'
+                     f'        "Name":  "{name}",\r\n'
                      f'        "InterfaceDescription":  "Intel(R) Ethernet Connection (7) I219-V #{i}",\r\n'
                      f'        "MacAddress":  "02-00-00-{(i >> 16) & 255:02X}-{(i >> 8) & 255:02X}-{i & 255:02X}",\r\n'
                      f'        "PnPDeviceID":  "PCI\\\\VEN_8086\\u0026DEV_15BC\\u0026SUBSYS_86721043\\\\3\\u0026{i}"\r\n'
@@ -133,8 +144,32 @@ def scaling_and_memory(tmp):
           f'the time of a whole run (target <= 12x)')
 
 
+def instructions(cmd, env, cwd):
+    """Instructions the command's own process executes (callgrind's Ir)."""
+    out = os.path.join(cwd, 'callgrind.out')
+    subprocess.run([shutil.which('valgrind'), '--tool=callgrind', f'--callgrind-out-file={out}', cmd], env=env, cwd=cwd,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    with open(out) as f:
+        total = next(int(line.split()[1]) for line in f if line.startswith('summary:'))
+    os.remove(out)
+    return total
+
+
+def written(cmd, env, cwd):
+    """collection.txt as cmd writes it, its version left out."""
+    run(cmd, env, cwd)
+    with open(os.path.join(cwd, 'collection.txt'), 'rb') as f:
+        return re.sub(rb'"version": "[^"]*"', b'"version": ""', f.read())
+
+
 def against(tmp, other, pairs=41):
-    env, work, _ = host(os.path.join(tmp, 'against'), 20000)
+    env, work, size = host(os.path.join(tmp, 'against'), 20000)
+    if written(COLLECTION, env, work) != written(other, env, work):
+        sys.exit('the two builds write different documents')
+    read = 2 * size + len(UUID)  # two adapter queries and the UUID
+    mine, theirs_ir = instructions(COLLECTION, env, work), instructions(other, env, work)
+    print(f'20,000 adapters, the same collection.txt from both; instructions: this build {mine / 1e6:.0f} M '
+          f'({mine / read:.1f} per byte read), {other} {theirs_ir / 1e6:.0f} M ({theirs_ir / read:.1f} per byte)')
     for _ in range(3):
         run(COLLECTION, env, work), run(other, env, work)
     ratios, ours, theirs = [], [], []

@@ -1,7 +1,9 @@
 // Any bytes as the adapter query's output. The decoder, which checks syntax as
 // it goes, must fail exactly where the plain syntax check fails, with the same
 // text; a successful decode must give valid UTF-8 in every field; and the list
-// written back as JSON must decode to the same list.
+// written back as JSON must decode to the same list. The same bytes as the
+// content of one Name value must decode as the byte-at-a-time reference
+// decodes them, or fail where it refuses them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "base/utf8.h"
 #include "hostinfo/adapter_json.h"
 #include "tests/document_text.h"
+#include "tests/json_reference.h"
 
 namespace {
 
@@ -22,10 +25,22 @@ bool validUtf8(std::string_view s) {
     return true;
 }
 
+// `content` between the quotes of a Name value, against the reference.
+void checkAsStringContent(std::string_view content) {
+    const auto want = reference::DecodeStringContent(content);
+    const auto list = hostinfo::decodeAdapterList("{\"Name\":\"" + std::string(content) + "\"}");
+    if (want) {
+        if (!list || !*list || (*list)->size() != 1 || (**list)[0].Name != *want) std::abort();
+    } else if (content.find('"') == std::string_view::npos && list) {
+        std::abort();  // refused by the reference for what it holds, not for a quote that ends it early
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
+    checkAsStringContent(input);
     auto list = hostinfo::decodeAdapterList(input);
     if (auto syntax = hostinfo::validateJson(input)) {
         if (list || list.error().text != syntax->text) std::abort();

@@ -1,6 +1,7 @@
 // The document encoder fed with decoded lists and arbitrary host texts: the
 // result must be valid JSON, hold only valid UTF-8 and no raw control bytes,
-// and give back the adapter list.
+// give back the adapter list, and write the text as the byte-at-a-time
+// reference does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "base/utf8.h"
 #include "hostinfo/adapter_json.h"
 #include "tests/document_text.h"
+#include "tests/json_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -33,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         i += n;
     }
     if (out.find('\r') != std::string::npos || out.ends_with('\n')) std::abort();
+    if (!out.ends_with("\"version\": " + reference::JsonString(text) + "\n}")) std::abort();
     auto again = hostinfo::decodeAdapterList(collection::encodeAdapterList(doc.AllInterfaces));
     if (!again || *again != doc.AllInterfaces) std::abort();
     return 0;

@@ -8,32 +8,41 @@
 
 #include "base/hex.h"
 #include "base/utf8.h"
+#include "base/word_scan.h"
 #include "platform/system_message.h"
 
 namespace hostinfo {
 
 namespace {
 
+namespace ws = base::word_scan;
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Bytes inside a string that need a closer look: the closing quote, an escape,
-// a control byte (invalid) and, for decoding, the start of a multi-byte
-// sequence (which may be invalid). All others are copied as they are.
-struct StringTable {
-    bool special[256] = {};
-    constexpr StringTable() {
-        for (int c = 0; c < 0x20; ++c) special[c] = true;
-        for (int c = 0x80; c < 0x100; ++c) special[c] = true;
-        special[static_cast<unsigned char>('"')] = true;
-        special[static_cast<unsigned char>('\\')] = true;
-    }
-};
-constexpr StringTable kStringTable;
+// a control byte (invalid) and the start of a multi-byte sequence (which may
+// be ill-formed). All others are copied as they are.
+bool isSpecial(unsigned char c) { return c < 0x20 || c >= 0x80 || c == '"' || c == '\\'; }
+
+// The same test on eight bytes at once.
+std::uint64_t specialBytes(std::uint64_t v) {
+    return ws::ControlOrHighBytes(v) | ws::EqualBytes(v, '"') | ws::EqualBytes(v, '\\');
+}
 
 // The end of the run of plain bytes that starts at `i`.
-std::size_t plainRunEnd(std::string_view s, std::size_t i) {
-    while (i < s.size() && !kStringTable.special[static_cast<unsigned char>(s[i])]) ++i;
-    return i;
+std::size_t plainRunEnd(std::string_view s, std::size_t i) { return ws::FindFirst(s, i, specialBytes, isSpecial); }
+
+// The end of the run from `i` of plain bytes and well-formed UTF-8
+// sequences, which a decoded string keeps as they are: where a quote, a
+// backslash, a control byte or an ill-formed byte stands, or the end.
+std::size_t textRunEnd(std::string_view s, std::size_t i) {
+    for (;;) {
+        i = plainRunEnd(s, i);
+        if (i == s.size() || static_cast<unsigned char>(s[i]) < 0x80) return i;
+        const std::size_t n = base::utf8::SequenceLength(s, i);
+        if (n == 0) return i;
+        i += n;
+    }
 }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -86,10 +95,14 @@ bool equalFold(std::string_view key, std::string_view name) {
     return k == key.size();
 }
 
-// Index into kKeys, or kKeys.size() when the key names no field.
+// Index into kKeys, or kKeys.size() when the key names no field. The four
+// keys differ in length, so the exact spelling takes one comparison.
 std::size_t matchKey(std::string_view key) {
     for (std::size_t f = 0; f < kKeys.size(); ++f) {
-        if (key == kKeys[f]) return f;
+        if (key.size() == kKeys[f].size()) {
+            if (key == kKeys[f]) return f;
+            break;
+        }
     }
     for (std::size_t f = 0; f < kKeys.size(); ++f) {
         if (equalFold(key, kKeys[f])) return f;
@@ -111,8 +124,17 @@ public:
     }
 
 protected:
+    // PowerShell indents by blanks, so eight of them are passed at once.
     void skipSpace() {
-        while (i_ < s_.size() && isSpace(s_[i_])) ++i_;
+        for (;;) {
+            if (i_ + ws::kSize <= s_.size() && ws::Load(s_.data() + i_) == ws::Repeat(' ')) {
+                i_ += ws::kSize;
+            } else if (i_ < s_.size() && isSpace(s_[i_])) {
+                ++i_;
+            } else {
+                return;
+            }
+        }
     }
 
     bool atEnd() const { return i_ == s_.size(); }
@@ -204,10 +226,16 @@ protected:
     // U+FFFD.
     std::optional<base::Error> string(std::string* out) {
         ++i_;  // opening quote
-        if (out != nullptr) out->clear();
+        if (out != nullptr) {
+            // The decoded text is never longer than the input up to the
+            // closing quote, which is at or after the next quote.
+            out->clear();
+            const std::size_t quote = s_.find('"', i_);
+            if (quote != std::string_view::npos) out->reserve(quote - i_);
+        }
         for (;;) {
             const std::size_t start = i_;
-            i_ = plainRunEnd(s_, i_);
+            i_ = textRunEnd(s_, i_);
             if (out != nullptr) out->append(s_.substr(start, i_ - start));
             if (atEnd()) return unexpectedEnd();
             const unsigned char c = static_cast<unsigned char>(s_[i_]);
@@ -215,16 +243,9 @@ protected:
                 ++i_;
                 return std::nullopt;
             }
-            if (c >= 0x80) {
-                const std::size_t n = base::utf8::SequenceLength(s_, i_);
-                if (out != nullptr) {
-                    if (n == 0) {
-                        *out += base::utf8::kReplacement;
-                    } else {
-                        out->append(s_.substr(i_, n));
-                    }
-                }
-                i_ += n == 0 ? 1 : n;
+            if (c >= 0x80) {  // a byte that starts no well-formed sequence
+                if (out != nullptr) *out += base::utf8::kReplacement;
+                ++i_;
                 continue;
             }
             if (c < 0x20) return invalid(s_, i_, "in string literal");
@@ -408,17 +429,22 @@ private:
             return std::nullopt;
         }
         std::string buffer;
+        std::size_t expected = 0;  // how many keys came before: PowerShell writes them in order
         for (;;) {
             if (auto err = next()) return err;
             if (s_[i_] != '"') return invalid(s_, i_, "looking for beginning of object key string");
-            std::string_view key;
-            if (auto err = stringView(buffer, key)) return err;
+            std::size_t f = quotedKeyAt(expected);
+            if (f == kKeys.size()) {
+                std::string_view key;
+                if (auto err = stringView(buffer, key)) return err;
+                f = matchKey(key);
+            }
+            ++expected;
             if (auto err = next()) return err;
             if (s_[i_] != ':') return invalid(s_, i_, "after object key");
             ++i_;
             if (auto err = next()) return err;
 
-            const std::size_t f = matchKey(key);
             std::optional<base::Error> err;
             if (f == kKeys.size()) {
                 err = value();
@@ -438,11 +464,26 @@ private:
         }
     }
 
-    // The string at s_[i_]: a view of the input when it holds only plain
-    // bytes, otherwise decoded into `buffer`.
+    // The key in the order PowerShell writes them (Name, InterfaceDescription,
+    // MacAddress, PnPDeviceID) that stands at s_[i_] spelled exactly, quotes
+    // and all: its index, with i_ moved past it; otherwise kKeys.size().
+    std::size_t quotedKeyAt(std::size_t expected) {
+        static constexpr std::array<std::size_t, 4> kPowerShellOrder = {0, 1, 3, 2};
+        if (expected >= kPowerShellOrder.size()) return kKeys.size();
+        const std::size_t f = kPowerShellOrder[expected];
+        const std::string_view key = kKeys[f];
+        if (s_.size() - i_ < key.size() + 2 || s_[i_ + 1 + key.size()] != '"' || s_.substr(i_ + 1, key.size()) != key) {
+            return kKeys.size();
+        }
+        i_ += key.size() + 2;
+        return f;
+    }
+
+    // The string at s_[i_]: a view of the input when it holds no escape and
+    // no ill-formed byte, otherwise decoded into `buffer`.
     std::optional<base::Error> stringView(std::string& buffer, std::string_view& text) {
         const std::size_t start = i_ + 1;
-        const std::size_t end = plainRunEnd(s_, start);
+        const std::size_t end = textRunEnd(s_, start);
         if (end < s_.size() && s_[end] == '"') {
             text = s_.substr(start, end - start);
             i_ = end + 1;
@@ -454,10 +495,10 @@ private:
     }
 
     // Sets a field from the string at s_[i_], in one assignment when the
-    // string holds only plain bytes.
+    // string holds no escape and no ill-formed byte.
     std::optional<base::Error> setField(std::string& field) {
         const std::size_t start = i_ + 1;
-        const std::size_t end = plainRunEnd(s_, start);
+        const std::size_t end = textRunEnd(s_, start);
         if (end < s_.size() && s_[end] == '"') {
             field.assign(s_.substr(start, end - start));
             i_ = end + 1;

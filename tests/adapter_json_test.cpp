@@ -4,6 +4,7 @@
 #include <string>
 
 #include "hostinfo/adapter_json.h"
+#include "json_reference.h"
 #include "platform/system_message.h"
 
 namespace hostinfo {
@@ -142,6 +143,67 @@ TEST(DecodeAdapterList, StringDecoding) {
         const auto nics = decodeOk("[{\"Name\": \"" + c.json + "\"}]");
         ASSERT_EQ(nics.size(), 1u);
         EXPECT_EQ(nics[0].Name, c.want);
+    }
+}
+
+// The fast paths (eight bytes at a time, runs across well-formed UTF-8,
+// fields assigned in one step, keys matched in PowerShell's order) against
+// the byte-at-a-time reference: each kind of content at every place in and
+// around an eight-byte word, in a value and in a key.
+TEST(DecodeAdapterList, StringsAsTheReferenceDecodesThem) {
+    const std::string kinds[] = {
+        "",
+        "\\\"",
+        "\\\\",
+        "\\/",
+        "\\n",
+        "\\u0041",
+        "\\u00e9",
+        "\\ud83d\\ude00",
+        "\\ud83dx",
+        "\\ude00",
+        "\\ud83d\\u0041",
+        "\xC3\xA9",
+        "\xE2\x82\xAC",
+        "\xF0\x9F\x98\x80",
+        "\xFF",
+        "\xC3",
+        "\xE2\x82",
+        "\xED\xA0\x80",
+        "\xC0\xAF",
+        "\x7F",
+        "~",
+        "\xE2\x80\xA8",
+    };
+    for (const std::string& kind : kinds) {
+        for (std::size_t before = 0; before <= 17; ++before) {
+            for (const std::size_t after : {0, 1, 7, 8, 9}) {
+                const std::string content = std::string(before, 'a') + kind + std::string(after, 'b');
+                SCOPED_TRACE(::testing::PrintToString(content));
+                const auto want = reference::DecodeStringContent(content);
+                ASSERT_TRUE(want.has_value());
+                const auto value = decodeOk("[{\"Name\":  \"" + content + "\"}]");
+                ASSERT_EQ(value.size(), 1u);
+                EXPECT_EQ(value[0].Name, *want);
+                // The same text as a key names no field, whatever its bytes.
+                const auto key = decodeOk("[{\"" + content + "\":  \"x\", \"Name\":  \"n\"}]");
+                ASSERT_EQ(key.size(), 1u);
+                EXPECT_EQ(key[0], (WinNic{"n", "", "", ""}));
+            }
+        }
+    }
+}
+
+// What the reference refuses, the decoder refuses, wherever it stands.
+TEST(DecodeAdapterList, RefusedAsTheReferenceRefusesThem) {
+    const std::string kinds[] = {"\x01", "\x1F", "\t", "\\x", "\\u12", "\\u12g4", "\\"};
+    for (const std::string& kind : kinds) {
+        for (std::size_t before = 0; before <= 17; ++before) {
+            const std::string content = std::string(before, 'a') + kind;
+            SCOPED_TRACE(::testing::PrintToString(content));
+            EXPECT_FALSE(reference::DecodeStringContent(content).has_value());
+            EXPECT_FALSE(decodeAdapterList("[{\"Name\": \"" + content + "\"}]").has_value());
+        }
     }
 }
 

@@ -1,9 +1,55 @@
 #include <gtest/gtest.h>
 
 #include "document_text.h"
+#include "json_reference.h"
 
 namespace collection {
 namespace {
+
+// The writer's fast paths (eight bytes at a time, runs across well-formed
+// UTF-8) against the byte-at-a-time reference: each kind of byte at every
+// place in and around an eight-byte word, and every byte value at once.
+TEST(EncodeDocument, StringsAsTheReferenceWritesThem) {
+    const std::string kinds[] = {
+        "",
+        "\"",
+        "\\",
+        "<",
+        ">",
+        "&",
+        "\n",
+        "\r",
+        "\t",
+        std::string(1, '\0'),
+        "\x1F",
+        "\x7F",
+        " ",
+        "~",
+        "\xC3\xA9",
+        "\xE2\x82\xAC",
+        "\xF0\x9F\x98\x80",
+        "\xE2\x80\xA8",
+        "\xE2\x80\xA9",
+        "\xE2\x80\xAA",
+        "\xFF",
+        "\xC3",
+        "\xE2\x80",
+        "\xED\xA0\x80",
+        "\xC0\xAF",
+        "\xF4\x90\x80\x80",
+    };
+    for (const std::string& kind : kinds) {
+        for (std::size_t before = 0; before <= 17; ++before) {
+            for (const std::size_t after : {0, 1, 7, 8, 9}) {
+                const std::string text = std::string(before, 'a') + kind + std::string(after, 'b');
+                EXPECT_EQ(jsonString(text), reference::JsonString(text)) << ::testing::PrintToString(text);
+            }
+        }
+    }
+    std::string every;
+    for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
+    EXPECT_EQ(jsonString(every + every), reference::JsonString(every + every));
+}
 
 TEST(EncodeDocument, IndentedDocument) {
     jsonOut doc;

@@ -1,11 +1,12 @@
 #include "cmd/collection/document.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <span>
 
-#include "base/hex.h"
 #include "base/utf8.h"
+#include "base/word_scan.h"
 #include "hostinfo/mac.h"
 
 namespace collection {
@@ -28,6 +29,11 @@ public:
     }
 
     void put(std::string_view s) {
+        if (s.size() <= size_ - used_) {  // the common case: it fits
+            std::memcpy(data_ + used_, s.data(), s.size());
+            used_ += s.size();
+            return;
+        }
         while (!s.empty()) {
             if (used_ == size_) flush();
             const std::size_t n = std::min(size_ - used_, s.size());
@@ -57,55 +63,92 @@ private:
     std::optional<Error> error_;
 };
 
-// Bytes that go into a JSON string unchanged: printable ASCII but for the
-// quote, the backslash and the three HTML characters.
-constexpr bool isPlain(unsigned char c) {
-    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+namespace ws = base::word_scan;
+
+// What a byte in a string needs: nothing (printable ASCII but for the quote,
+// the backslash and the three HTML characters), a look at its UTF-8
+// sequence (bytes from 0x80), or an escape (kEscapes has it).
+enum class Care : unsigned char { None, Sequence, Escape };
+
+struct EscapeTable {
+    Care care[256] = {};
+    char text[256][6] = {};
+    unsigned char size[256] = {};
+
+    constexpr EscapeTable() {
+        constexpr std::string_view digits = "0123456789abcdef";
+        for (int c = 0; c < 0x20; ++c) {
+            const char u[6] = {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 0x0F]};
+            set(static_cast<unsigned char>(c), std::string_view(u, 6));
+        }
+        for (int c = 0x80; c < 0x100; ++c) care[c] = Care::Sequence;
+        set('"', "\\\"");
+        set('\\', "\\\\");
+        set('\n', "\\n");
+        set('\r', "\\r");
+        set('\t', "\\t");
+        set('<', "\\u003c");
+        set('>', "\\u003e");
+        set('&', "\\u0026");
+    }
+
+    constexpr void set(unsigned char c, std::string_view escape) {
+        care[c] = Care::Escape;
+        size[c] = static_cast<unsigned char>(escape.size());
+        for (std::size_t k = 0; k < escape.size(); ++k) text[c][k] = escape[k];
+    }
+
+    std::string_view escape(unsigned char c) const { return std::string_view(text[c], size[c]); }
+};
+constexpr EscapeTable kEscapes;
+
+// Of eight bytes, those that need care. OR-ing 0x04 makes '"' (0x22) and '&'
+// (0x26) alike, OR-ing 0x02 '<' (0x3C) and '>' (0x3E), and no other byte
+// joins them: one test for each pair.
+std::uint64_t careBytes(std::uint64_t v) {
+    return ws::ControlOrHighBytes(v) | ws::EqualBytes(v | ws::Repeat(0x04), '&') |
+           ws::EqualBytes(v | ws::Repeat(0x02), '>') | ws::EqualBytes(v, '\\');
 }
 
+// The end of the run of bytes from `i` that need nothing.
+std::size_t plainRunEnd(std::string_view s, std::size_t i) {
+    return ws::FindFirst(s, i, careBytes, [](unsigned char c) { return kEscapes.care[c] != Care::None; });
+}
+
+// U+2028 and U+2029, the two characters above ASCII that are escaped: their
+// UTF-8 is E2 80 A8 and E2 80 A9.
+bool isLineOrParagraphSeparator(std::string_view s, std::size_t i, std::size_t n) {
+    return n == 3 && s[i] == '\xE2' && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9');
+}
+
+// Writes a JSON string: runs of bytes that go in unchanged, well-formed UTF-8
+// included, are written at once; only what needs an escape stops a run.
 void putJsonString(Buffer& out, std::string_view text) {
     out.put('"');
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t start = i;
-        while (i < text.size() && isPlain(static_cast<unsigned char>(text[i]))) ++i;
-        out.put(text.substr(start, i - start));
+    std::size_t start = 0;
+    for (std::size_t i = 0;;) {
+        i = plainRunEnd(text, i);
         if (i == text.size()) break;
-
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            const std::size_t n = base::utf8::SequenceLength(text, i);
-            if (n == 0) {
-                out.put("\\ufffd");
-                ++i;
+        std::string_view escape;
+        std::size_t length = 1;
+        if (kEscapes.care[c] == Care::Sequence) {
+            length = base::utf8::SequenceLength(text, i);
+            if (length != 0 && !isLineOrParagraphSeparator(text, i, length)) {
+                i += length;  // stays in the run
                 continue;
             }
-            const char32_t cp = base::utf8::Decode(text, i, n);
-            if (cp == 0x2028) {
-                out.put("\\u2028");
-            } else if (cp == 0x2029) {
-                out.put("\\u2029");
-            } else {
-                out.put(text.substr(i, n));
-            }
-            i += n;
-            continue;
+            escape = length == 0 ? "\\ufffd" : (text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029");
+            length = length == 0 ? 1 : length;
+        } else {
+            escape = kEscapes.escape(c);
         }
-        switch (c) {
-            case '"': out.put("\\\""); break;
-            case '\\': out.put("\\\\"); break;
-            case '\n': out.put("\\n"); break;
-            case '\r': out.put("\\r"); break;
-            case '\t': out.put("\\t"); break;
-            case '<': out.put("\\u003c"); break;
-            case '>': out.put("\\u003e"); break;
-            case '&': out.put("\\u0026"); break;
-            default:
-                out.put("\\u00");
-                out.put(base::kHexDigits[c >> 4]);
-                out.put(base::kHexDigits[c & 0x0F]);
-        }
-        ++i;
+        out.put(text.substr(start, i - start));
+        out.put(escape);
+        i += length;
+        start = i;
     }
+    out.put(text.substr(start));
     out.put('"');
 }
 
@@ -123,24 +166,23 @@ public:
 
     void close(char bracket) {
         --level_;
-        if (!first_) newline();
+        if (!first_) out_.put(separator().substr(1));
         out_.put(bracket);
         first_ = false;
     }
 
-    // Starts the next member of the enclosing container.
+    // Starts the next member of the enclosing container: the comma after the
+    // one before, the line break and the indentation, in one piece.
     void next() {
-        if (!first_) out_.put(',');
-        newline();
+        out_.put(first_ ? separator().substr(1) : separator());
         first_ = false;
     }
 
-    // `k` is one of the document's own keys: plain ASCII, nothing to escape.
-    void key(std::string_view k) {
+    // `quotedKey` is one of the document's own keys with its quotes and the
+    // ": " after it, written as it stands.
+    void key(std::string_view quotedKey) {
         next();
-        out_.put('"');
-        out_.put(k);
-        out_.put("\": ");
+        out_.put(quotedKey);
     }
 
     void string(std::string_view s) { putJsonString(out_, s); }
@@ -148,9 +190,11 @@ public:
     bool failed() const { return out_.failed(); }
 
 private:
-    void newline() {
-        out_.put('\n');
-        for (int i = 0; i < level_; ++i) out_.put("    ");
+    // ",\n" and the indentation of the current level; the document nests
+    // three levels deep, and there is room for four.
+    std::string_view separator() const {
+        static constexpr std::string_view kSeparator = ",\n                ";
+        return kSeparator.substr(0, 2 + 4 * static_cast<std::size_t>(level_));
     }
 
     Buffer& out_;
@@ -160,13 +204,13 @@ private:
 
 void writeNic(Writer& w, const WinNic& nic, std::string_view macAddress) {
     w.open('{');
-    w.key("Name");
+    w.key("\"Name\": ");
     w.string(nic.Name);
-    w.key("InterfaceDescription");
+    w.key("\"InterfaceDescription\": ");
     w.string(nic.Description);
-    w.key("PnPDeviceID");
+    w.key("\"PnPDeviceID\": ");
     w.string(nic.PnPDeviceID);
-    w.key("MacAddress");
+    w.key("\"MacAddress\": ");
     w.string(macAddress);
     w.close('}');
 }
@@ -206,23 +250,23 @@ void writePciAdapters(Writer& w, const AdapterList& all) {
 void putDocument(Buffer& buffer, const jsonOut& doc) {
     Writer w(buffer);
     w.open('{');
-    w.key("pci_only_interfaces");
+    w.key("\"pci_only_interfaces\": ");
     writePciAdapters(w, doc.AllInterfaces);
-    w.key("all_interfaces");
+    w.key("\"all_interfaces\": ");
     writeAdapters(w, doc.AllInterfaces);
-    w.key("hostinfo_value");
+    w.key("\"hostinfo_value\": ");
     w.open('{');
-    w.key("mac_addresses");
+    w.key("\"mac_addresses\": ");
     w.open('[');
     for (const std::string& mac : doc.HostinfoValue.MacAddress) {
         w.next();
         w.string(mac);
     }
     w.close(']');
-    w.key("uuid");
+    w.key("\"uuid\": ");
     w.string(doc.HostinfoValue.UUID);
     w.close('}');
-    w.key("version");
+    w.key("\"version\": ");
     w.string(doc.Version);
     w.close('}');
 }
