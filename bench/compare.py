@@ -7,8 +7,8 @@
 3. Peak memory of a whole run against the size of the adapter output.
 
 4. With --against OTHER: a whole 20,000-adapter run of this build against
-   another collection binary (an older build, say), interleaved pair by pair;
-   median ratio; the instructions each executes (callgrind, the command's
+   another collection binary (an older build, say) and the floor, interleaved;
+   median ratio, and what the floor leaves for the command itself; the instructions each executes (callgrind, the command's
    process alone), per byte of query output it reads; that both write the
    same collection.txt, byte for byte but for the version; and the peak
    memory of both at three sizes.
@@ -171,14 +171,19 @@ def against(tmp, other, pairs=41):
     print(f'20,000 adapters, the same collection.txt from both; instructions: this build {mine / 1e6:.0f} M '
           f'({mine / read:.1f} per byte read), {other} {theirs_ir / 1e6:.0f} M ({theirs_ir / read:.1f} per byte)')
     for _ in range(3):
-        run(COLLECTION, env, work), run(other, env, work)
-    ratios, ours, theirs = [], [], []
+        run(COLLECTION, env, work), run(other, env, work), run(FLOOR, env, work)
+    ratios, ours, theirs, floor = [], [], [], []
     for _ in range(pairs):
         theirs.append(run(other, env, work))
         ours.append(run(COLLECTION, env, work))
+        floor.append(run(FLOOR, env, work))
         ratios.append(theirs[-1] / ours[-1])
-    print(f'20,000 adapters, {pairs} interleaved pairs: this build {statistics.median(ours) * 1000:.1f} ms, '
-          f'{other} {statistics.median(theirs) * 1000:.1f} ms, median speed-up {statistics.median(ratios):.2f}x')
+    mine_ms, theirs_ms, floor_ms = (statistics.median(t) * 1000 for t in (ours, theirs, floor))
+    print(f'20,000 adapters, {pairs} interleaved triples: this build {mine_ms:.1f} ms, '
+          f'{other} {theirs_ms:.1f} ms, median speed-up {statistics.median(ratios):.2f}x; the floor (the three '
+          f'queries alone) {floor_ms:.1f} ms, so the command\'s own time is {mine_ms - floor_ms:.1f} against '
+          f'{theirs_ms - floor_ms:.1f} ms, and no command could be more than {theirs_ms / floor_ms:.2f}x faster '
+          f'than the other')
     for count in (2000, 20000, 200000):
         env, work, size = host(os.path.join(tmp, f'm{count}'), count)
         mine = max(peak_memory(COLLECTION, env, work) for _ in range(3))

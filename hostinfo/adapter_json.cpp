@@ -400,9 +400,12 @@ private:
             ++i_;
             return std::nullopt;
         }
+        // One record for all elements, emptied before each: a visitor that
+        // only reads it leaves it its strings' memory for the next one.
+        WinNic nic;
         for (;;) {
             if (auto err = next()) return err;
-            WinNic nic;
+            for (std::string* field : {&nic.Name, &nic.Description, &nic.PnPDeviceID, &nic.MacAddress}) field->clear();
             std::optional<base::Error> err;
             if (s_[i_] == '{') {
                 err = object(nic);

@@ -62,11 +62,14 @@ TEST(PhysicalMacAddresses, SkipsVirtualAndLoopbackAdapters) {
         {"", "Intel(R) Ethernet", "", "02-1A-2B-3C-4D-5E"},
         {"", "Intel(R) Ethernet (teamed)", "", "02:1a:2b:3c:4d:5e"},  // repeats are kept
         {"", "Loop back adapter", "", "021a.2b3c.4d5f"},
+        {"", "R\xC3\xA9seau LoOpBaCk", "", ""},    // found in text that is not all ASCII
+        {"", "xLOOPBACKx", "", ""},                // found inside a word
+        {"", "loopbac", "", "02-00-00-00-00-60"},  // the word cut short at the end
     };
     const MacList macs = physicalMacAddresses(adapters);
     EXPECT_FALSE(macs.error.has_value());
     EXPECT_EQ(macs.addresses, (macAddresses{"02:00:00:00:00:01", "02:00:00:00:00:02", "02:1a:2b:3c:4d:5e",
-                                            "02:1a:2b:3c:4d:5e", "02:1a:2b:3c:4d:5f"}));
+                                            "02:1a:2b:3c:4d:5e", "02:1a:2b:3c:4d:5f", "02:00:00:00:00:60"}));
 }
 
 TEST(PhysicalMacAddresses, Failures) {
