@@ -83,6 +83,16 @@ TEST(DecodeAdapterList, NullElementsAndNullValuesGiveEmptyFields) {
     EXPECT_EQ(nics[1], (WinNic{"a", "", "", ""}));
 }
 
+// The decoder hands every element over in one record that it empties first:
+// a visitor that only reads it sees no field of the element before.
+TEST(DecodeAdapters, EachElementStartsEmpty) {
+    std::vector<WinNic> seen;
+    auto result = decodeAdapters(R"([{"Name": "a", "MacAddress": "m"}, null, {"PnPDeviceID": "p"}, {}])",
+                                 [&](WinNic&& nic) { seen.push_back(nic); });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(seen, (std::vector<WinNic>{{"a", "", "", "m"}, {}, {"", "", "p", ""}, {}}));
+}
+
 TEST(DecodeAdapterList, KeyMatching) {
     struct Case {
         const char* name;
@@ -103,6 +113,8 @@ TEST(DecodeAdapterList, KeyMatching) {
         {"escaped key", R"([{"Na\u006de": "n"}])", {"n", "", "", ""}},
         {"unknown keys skipped whatever their value",
          R"([{"Status": {"a": [1, {"b": "]"}]}, "ifIndex": 12, "Name": "n", "Up": true}])",
+         {"n", "", "", ""}},
+        {"numbers of every form skipped", R"([{"a": -0, "b": 1.5e-3, "c": 2E+10, "d": 0.0e0, "Name": "n"}])",
          {"n", "", "", ""}},
         {"Description is not a key", R"([{"Description": "d"}])", {}},
         {"a key that only starts or ends like a field name is another key",
@@ -160,6 +172,7 @@ TEST(DecodeAdapterList, StringsAsTheReferenceDecodesThem) {
         "\\u0041",
         "\\u00e9",
         "\\ud83d\\ude00",
+        "\\ud83d\\ud83d",
         "\\ud83dx",
         "\\ude00",
         "\\ud83d\\u0041",
