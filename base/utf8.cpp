@@ -1,6 +1,8 @@
 #include "base/utf8.h"
 #include "base/ascii.h"
 
+#include <algorithm>
+
 namespace base::utf8 {
 
 namespace {
@@ -147,6 +149,15 @@ std::string UpperForAsciiSearch(std::string_view text) {
         i += n;
     }
     return out;
+}
+
+bool ContainsUpperAscii(std::string_view text, std::string_view needle) {
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) return UpperForAsciiSearch(text).find(needle) != std::string::npos;
+    const auto found = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                                   [](char t, char n) { return UpperAscii(t) == n; });
+    return found != text.end() || needle.empty();
 }
 
 }  // namespace base::utf8

@@ -35,4 +35,8 @@ std::string FromUtf16(std::u16string_view text);
 // text.
 std::string UpperForAsciiSearch(std::string_view text);
 
+// Whether UpperForAsciiSearch(text) contains `needle`, upper-case ASCII.
+// ASCII text, the usual case, is searched where it stands, without the copy.
+bool ContainsUpperAscii(std::string_view text, std::string_view needle);
+
 }  // namespace base::utf8

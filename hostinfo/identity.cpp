@@ -1,11 +1,9 @@
 #include "hostinfo/identity.h"
 
-#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
-#include "base/ascii.h"
 #include "base/utf8.h"
 #include "hostinfo/adapters.h"
 #include "hostinfo/mac.h"
@@ -27,15 +25,7 @@ bool isVirtualOrLoopback(std::string_view description) {
     for (const std::string_view marker : {"VMware", "VirtualBox", "Hyper-V"}) {
         if (description.find(marker) != std::string_view::npos) return true;
     }
-    // ASCII text, the usual case, is searched as it stands, without the
-    // upper-cased copy that other text needs.
-    const bool ascii = std::all_of(description.begin(), description.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) return base::utf8::UpperForAsciiSearch(description).find("LOOPBACK") != std::string::npos;
-    constexpr std::string_view kLoopback = "LOOPBACK";
-    const auto it = std::search(description.begin(), description.end(), kLoopback.begin(), kLoopback.end(),
-                                [](char a, char b) { return base::UpperAscii(a) == b; });
-    return it != description.end();
+    return base::utf8::ContainsUpperAscii(description, "LOOPBACK");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "json_reference.h"
 
+#include "base/hex.h"
 #include "base/utf8.h"
 
 namespace reference {
@@ -7,17 +8,9 @@ namespace reference {
 namespace {
 
 std::string hex4(unsigned value) {
-    static constexpr char kDigits[] = "0123456789abcdef";
     std::string out = "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+    for (int shift = 12; shift >= 0; shift -= 4) out += base::kHexDigits[(value >> shift) & 0xF];
     return out;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // The four hex digits at content[at], or -1.
@@ -25,7 +18,7 @@ long hexValue(std::string_view content, std::size_t at) {
     if (at + 4 > content.size()) return -1;
     long value = 0;
     for (std::size_t k = at; k < at + 4; ++k) {
-        const int d = hexDigit(content[k]);
+        const int d = base::HexDigit(content[k]);
         if (d < 0) return -1;
         value = value * 16 + d;
     }

@@ -46,5 +46,17 @@ TEST(UpperForAsciiSearch, MapsWhatCanBecomeAscii) {
     EXPECT_EQ(UpperForAsciiSearch("a\xFF"), "A\xEF\xBF\xBD");
 }
 
+// The search answers as the upper-cased copy would, with or without the copy.
+TEST(ContainsUpperAscii, AnswersAsTheUpperCasedText) {
+    for (const std::string_view text : {"Software Loopback", "xLoOpBaCkx", "loopbac", "", "\xEF\xAC\x82oopback",
+                                        "R\xC3\xA9seau loopback", "R\xC3\xA9seau loop",
+                                        "loop\xFF"
+                                        "back"}) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        EXPECT_EQ(ContainsUpperAscii(text, "LOOPBACK"),
+                  UpperForAsciiSearch(text).find("LOOPBACK") != std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace base::utf8

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "base/hex.h"
 #include "base/utf8.h"
 #include "base/word_scan.h"
 #include "hostinfo/mac.h"
@@ -76,9 +77,8 @@ struct EscapeTable {
     unsigned char size[256] = {};
 
     constexpr EscapeTable() {
-        constexpr std::string_view digits = "0123456789abcdef";
         for (int c = 0; c < 0x20; ++c) {
-            const char u[6] = {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 0x0F]};
+            const char u[6] = {'\\', 'u', '0', '0', base::kHexDigits[c >> 4], base::kHexDigits[c & 0x0F]};
             set(static_cast<unsigned char>(c), std::string_view(u, 6));
         }
         for (int c = 0x80; c < 0x100; ++c) care[c] = Care::Sequence;
