@@ -30,10 +30,9 @@ import uuid
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-from package import epoch  # noqa: E402
+from package import epoch, release_files  # noqa: E402
 
-ROOT = os.path.dirname(here)
-WXS = os.path.join(ROOT, 'packaging', 'collection.wxs')
+WXS = os.path.join(os.path.dirname(here), 'packaging', 'collection.wxs')
 UPGRADE_CODE = uuid.UUID('5FC60455-C158-4356-9CE3-83EBDC3074D5')  # as in the .wxs; never changes
 
 # C:\ProgramData\collection: SYSTEM and Administrators full control, Users
@@ -48,12 +47,6 @@ LOCK_TABLE = ('MsiLockPermissionsEx\tLockObject\tTable\tSDDLText\tCondition\r\n'
               's72\ts72\ts32\ts0\tS255\r\n'
               'MsiLockPermissionsEx\tMsiLockPermissionsEx\r\n'
               f'DataFolderAcl\tDATADIR\tCreateFolder\t{DATA_FOLDER_SDDL}\t\r\n')
-
-
-def release_files():
-    """The files beside collection.exe in the zip and the package, in order."""
-    with open(os.path.join(ROOT, 'packaging', 'files.txt'), encoding='utf-8') as f:
-        return [os.path.join(ROOT, line.strip()) for line in f if line.strip() and not line.startswith('#')]
 
 
 def product_code(version):

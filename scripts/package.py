@@ -3,10 +3,11 @@
 inputs (entries in the order given, each dated SOURCE_DATE_EPOCH, the
 commit's time unless set, with fixed permissions), and SHA256SUMS beside it.
 
-Usage: package.py OUTDIR VERSION FILE...
+Usage: package.py OUTDIR VERSION EXE
 
-The zip, OUTDIR/collection-VERSION-win64.zip, holds each FILE under its own
-name. SHA256SUMS then lists every file in OUTDIR, by name, so that
+The zip, OUTDIR/collection-VERSION-win64.zip, holds EXE as collection.exe and
+then the files that packaging/files.txt lists, each under its own name.
+SHA256SUMS then lists every file in OUTDIR, by name, so that
 `sha256sum -c SHA256SUMS` checks them there.
 """
 import hashlib
@@ -15,6 +16,15 @@ import subprocess
 import sys
 import time
 import zipfile
+
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def release_files():
+    """The files beside collection.exe in the zip and the package, in order."""
+    with open(os.path.join(ROOT, 'packaging', 'files.txt'), encoding='utf-8') as f:
+        return [os.path.join(ROOT, line.strip()) for line in f if line.strip() and not line.startswith('#')]
 
 
 def epoch(source_dir):
@@ -33,16 +43,15 @@ def sha256(path):
 
 
 def main():
-    if len(sys.argv) < 4:
+    if len(sys.argv) != 4:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    outdir, version, files = sys.argv[1], sys.argv[2], sys.argv[3:]
+    outdir, version, exe = sys.argv[1:4]
     stamp = time.gmtime(max(epoch(os.path.dirname(os.path.abspath(__file__))), 315532800))[:6]
     name = f'collection-{version}-win64.zip'
     path = os.path.join(outdir, name)
     with zipfile.ZipFile(path + '.new', 'w') as zf:
-        for source in files:
-            entry = os.path.basename(source)
+        for source, entry in [(exe, 'collection.exe')] + [(f, os.path.basename(f)) for f in release_files()]:
             info = zipfile.ZipInfo(entry, date_time=stamp)
             info.create_system = 3  # permissions below are Unix ones
             info.external_attr = (0o100000 | (0o755 if entry.endswith('.exe') else 0o644)) << 16

@@ -30,11 +30,6 @@ root=$(dirname "$here")
 python3 "$here/third_party.py" check-notices "$map" "$root/THIRD-PARTY-NOTICES.txt"
 rm -rf "$outdir"
 mkdir -p "$outdir"
-# What the zip and the package carry beside collection.exe, in this order.
-others=()
-while read -r path; do
-  case "$path" in ''|'#'*) ;; *) others+=("$root/$path") ;; esac
-done <"$root/packaging/files.txt"
 msi=$outdir/collection-$version-x64.msi
 if [ $# -eq 7 ]; then
   cert=$6 key=$7
@@ -53,4 +48,4 @@ else
 fi
 python3 "$here/third_party.py" sbom "$map" "$outdir/collection.exe" "$version" "$commit" \
   "$outdir/collection-$version.cdx.json"
-python3 "$here/package.py" "$outdir" "$version" "$outdir/collection.exe" "${others[@]}"
+python3 "$here/package.py" "$outdir" "$version" "$outdir/collection.exe"

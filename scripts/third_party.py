@@ -26,7 +26,7 @@ import time
 import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from package import epoch  # noqa: E402
+from package import epoch, sha256  # noqa: E402
 
 # name -> (licence as an SPDX expression, description, files linked from)
 COMPONENTS = {
@@ -106,25 +106,24 @@ def components(map_path):
     return found
 
 
-def purl(package, version, arch):
-    codename = ''
+def debian_codename():
+    """The build machine's Debian release (bookworm), or '' when unknown."""
     try:
         with open('/etc/os-release') as f:
-            codename = dict(re.findall(r'^(\w+)="?([^"\n]*)"?$', f.read(), re.M)).get('VERSION_CODENAME', '')
+            return dict(re.findall(r'^(\w+)="?([^"\n]*)"?$', f.read(), re.M)).get('VERSION_CODENAME', '')
     except OSError:
-        pass
+        return ''
+
+
+def purl(package, version, arch, codename):
     quoted = version.replace('%', '%25').replace('+', '%2B').replace(':', '%3A')
     qualifiers = f'arch={arch}' + (f'&distro=debian-{codename}' if codename else '')
     return f'pkg:deb/debian/{package}@{quoted}?{qualifiers}'
 
 
-def sha256(path):
-    with open(path, 'rb') as f:
-        return hashlib.sha256(f.read()).hexdigest()
-
-
 def sbom(map_path, exe, version, commit, out):
     found = components(map_path)
+    codename = debian_codename()
     stamp = time.strftime('%Y-%m-%dT%H:%M:%SZ', time.gmtime(epoch(os.path.dirname(os.path.abspath(__file__)))))
     product = f'collection@{version}'
     parts = []
@@ -138,7 +137,7 @@ def sbom(map_path, exe, version, commit, out):
             'description': f'{description}; linked statically from {", ".join(sorted(files))}',
             'scope': 'required',
             'licenses': [{'expression': expression}],
-            'purl': purl(package, pversion, arch),
+            'purl': purl(package, pversion, arch, codename),
             'properties': [{'name': 'collection:debian-package', 'value': package}],
         })
     bom = {
