@@ -190,20 +190,17 @@ TEST(DecodeAdapterList, StringsAsTheReferenceDecodesThem) {
         "\xE2\x80\xA8",
     };
     for (const std::string& kind : kinds) {
-        for (std::size_t before = 0; before <= 17; ++before) {
-            for (const std::size_t after : {0, 1, 7, 8, 9}) {
-                const std::string content = std::string(before, 'a') + kind + std::string(after, 'b');
-                SCOPED_TRACE(::testing::PrintToString(content));
-                const auto want = reference::DecodeStringContent(content);
-                ASSERT_TRUE(want.has_value());
-                const auto value = decodeOk("[{\"Name\":  \"" + content + "\"}]");
-                ASSERT_EQ(value.size(), 1u);
-                EXPECT_EQ(value[0].Name, *want);
-                // The same text as a key names no field, whatever its bytes.
-                const auto key = decodeOk("[{\"" + content + "\":  \"x\", \"Name\":  \"n\"}]");
-                ASSERT_EQ(key.size(), 1u);
-                EXPECT_EQ(key[0], (WinNic{"n", "", "", ""}));
-            }
+        for (const std::string& content : reference::AroundWords(kind)) {
+            SCOPED_TRACE(::testing::PrintToString(content));
+            const auto want = reference::DecodeStringContent(content);
+            ASSERT_TRUE(want.has_value());
+            const auto value = decodeOk("[{\"Name\":  \"" + content + "\"}]");
+            ASSERT_EQ(value.size(), 1u);
+            EXPECT_EQ(value[0].Name, *want);
+            // The same text as a key names no field, whatever its bytes.
+            const auto key = decodeOk("[{\"" + content + "\":  \"x\", \"Name\":  \"n\"}]");
+            ASSERT_EQ(key.size(), 1u);
+            EXPECT_EQ(key[0], (WinNic{"n", "", "", ""}));
         }
     }
 }

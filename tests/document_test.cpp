@@ -39,11 +39,8 @@ TEST(EncodeDocument, StringsAsTheReferenceWritesThem) {
         "\xF4\x90\x80\x80",
     };
     for (const std::string& kind : kinds) {
-        for (std::size_t before = 0; before <= 17; ++before) {
-            for (const std::size_t after : {0, 1, 7, 8, 9}) {
-                const std::string text = std::string(before, 'a') + kind + std::string(after, 'b');
-                EXPECT_EQ(jsonString(text), reference::JsonString(text)) << ::testing::PrintToString(text);
-            }
+        for (const std::string& text : reference::AroundWords(kind)) {
+            EXPECT_EQ(jsonString(text), reference::JsonString(text)) << ::testing::PrintToString(text);
         }
     }
     std::string every;

@@ -124,4 +124,14 @@ std::optional<std::string> DecodeStringContent(std::string_view content) {
     return out;
 }
 
+std::vector<std::string> AroundWords(std::string_view kind) {
+    std::vector<std::string> texts;
+    for (std::size_t before = 0; before <= 17; ++before) {
+        for (const std::size_t after : {0, 1, 7, 8, 9}) {
+            texts.push_back(std::string(before, 'a') + std::string(kind) + std::string(after, 'b'));
+        }
+    }
+    return texts;
+}
+
 }  // namespace reference

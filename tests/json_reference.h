@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace reference {
 
@@ -23,5 +24,10 @@ std::string JsonString(std::string_view text);
 // Empty when `content` does not hold one string's content: an unescaped
 // quote, a control byte, a bad escape, or an escape cut short.
 std::optional<std::string> DecodeStringContent(std::string_view content);
+
+// `kind` at every place in and around an eight-byte word, where the fast
+// paths change from words to single bytes: after 0 to 17 bytes 'a', and
+// before 0, 1, 7, 8 or 9 bytes 'b'.
+std::vector<std::string> AroundWords(std::string_view kind);
 
 }  // namespace reference
