@@ -386,8 +386,8 @@ public:
     }
 
 private:
-    // Moves to the next character that is not white space, which must exist.
-    std::optional<base::Error> next() {
+    // Skips white space to the next token, which must exist.
+    std::optional<base::Error> skipToToken() {
         skipSpace();
         if (atEnd()) return unexpectedEnd();
         return std::nullopt;
@@ -395,7 +395,7 @@ private:
 
     std::optional<base::Error> array(const AdapterVisitor& visit) {
         ++i_;
-        if (auto err = next()) return err;
+        if (auto err = skipToToken()) return err;
         if (s_[i_] == ']') {
             ++i_;
             return std::nullopt;
@@ -404,7 +404,7 @@ private:
         // only reads it leaves it its strings' memory for the next one.
         WinNic nic;
         for (;;) {
-            if (auto err = next()) return err;
+            if (auto err = skipToToken()) return err;
             for (std::string* field : {&nic.Name, &nic.Description, &nic.PnPDeviceID, &nic.MacAddress}) field->clear();
             std::optional<base::Error> err;
             if (s_[i_] == '{') {
@@ -417,7 +417,7 @@ private:
             }
             if (err) return err;
             visit(std::move(nic));
-            if (auto e = next()) return e;
+            if (auto e = skipToToken()) return e;
             const char c = s_[i_++];
             if (c == ']') return std::nullopt;
             if (c != ',') return invalid(s_, i_ - 1, "after array element");
@@ -426,7 +426,7 @@ private:
 
     std::optional<base::Error> object(WinNic& nic) {
         ++i_;
-        if (auto err = next()) return err;
+        if (auto err = skipToToken()) return err;
         if (s_[i_] == '}') {
             ++i_;
             return std::nullopt;
@@ -434,7 +434,7 @@ private:
         std::string buffer;
         std::size_t expected = 0;  // how many keys came before: PowerShell writes them in order
         for (;;) {
-            if (auto err = next()) return err;
+            if (auto err = skipToToken()) return err;
             if (s_[i_] != '"') return invalid(s_, i_, "looking for beginning of object key string");
             std::size_t f = quotedKeyAt(expected);
             if (f == kKeys.size()) {
@@ -443,10 +443,10 @@ private:
                 f = matchKey(key);
             }
             ++expected;
-            if (auto err = next()) return err;
+            if (auto err = skipToToken()) return err;
             if (s_[i_] != ':') return invalid(s_, i_, "after object key");
             ++i_;
-            if (auto err = next()) return err;
+            if (auto err = skipToToken()) return err;
 
             std::optional<base::Error> err;
             if (f == kKeys.size()) {
@@ -460,7 +460,7 @@ private:
                 err = value();
             }
             if (err) return err;
-            if (auto e = next()) return e;
+            if (auto e = skipToToken()) return e;
             const char c = s_[i_++];
             if (c == '}') return std::nullopt;
             if (c != ',') return invalid(s_, i_ - 1, "after object key:value pair");

@@ -1,8 +1,9 @@
 #pragma once
 
-// The one thing the package asks of the operating system: run a program found
-// on the executable search path and hand back everything it printed.
+// Running a program found on the executable search path and handing back
+// everything it printed.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -15,8 +16,9 @@
 namespace platform {
 
 // What a program wrote to its standard output, read straight into one buffer
-// grown with realloc, so that the output is never held twice, not even while
-// it grows (realloc moves large buffers' pages rather than copying them).
+// grown with realloc: no second copy is made on the way to the caller (while
+// the buffer grows, realloc may copy it, and a large buffer's pages are often
+// moved instead).
 class ProgramOutput {
 public:
     ProgramOutput() = default;
@@ -28,7 +30,13 @@ public:
     ProgramOutput& operator=(ProgramOutput&& other) noexcept;
     ~ProgramOutput();
 
-    // Room for the next read: 64 KiB, or none when memory has run out.
+    // A pipe hands over at most its buffer size at a time; offering a read
+    // more room gains nothing, and tools that check every byte of a read's
+    // buffer (valgrind) would pay for all of it on every call.
+    static constexpr std::size_t kReadSize = 64 * 1024;
+
+    // Room for the next read: kReadSize bytes, or none when memory has run
+    // out.
     std::span<char> space();
     // The last read put `n` bytes at the start of space().
     void commit(std::size_t n);

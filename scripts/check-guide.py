@@ -77,7 +77,7 @@ def printed_texts():
     paths = [p for folder in ('cmd', 'hostinfo', 'platform')
              for p in glob.glob(os.path.join(ROOT, folder, '**', '*.cpp'), recursive=True)]
     for path in paths:
-        if path.endswith('_posix.cpp'):
+        if os.sep + 'posix' + os.sep in path:
             continue
         with open(path, encoding='utf-8') as f:
             for literal in LITERAL.findall(f.read()):

@@ -6,8 +6,8 @@
 namespace hostinfo {
 namespace {
 
-using testing::failed;
-using testing::FakeRunner;
+using fakes::failed;
+using fakes::FakeRunner;
 
 TEST(GetWindowsInterfaces, RunsTheAdapterQuery) {
     FakeRunner fake;

@@ -9,7 +9,7 @@
 
 #include "platform/process.h"
 
-namespace hostinfo::testing {
+namespace hostinfo::fakes {
 
 struct Call {
     std::string program;
@@ -36,4 +36,4 @@ inline std::expected<std::string, base::Error> failed(std::string text) {
     return std::unexpected(base::Error{std::move(text)});
 }
 
-}  // namespace hostinfo::testing
+}  // namespace hostinfo::fakes

@@ -6,8 +6,8 @@
 namespace hostinfo {
 namespace {
 
-using testing::failed;
-using testing::FakeRunner;
+using fakes::failed;
+using fakes::FakeRunner;
 
 constexpr std::string_view kUuidLine = "1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D\r\n";
 constexpr std::string_view kUuid = "1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d";

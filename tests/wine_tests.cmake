@@ -62,7 +62,8 @@ set_tests_properties(wine.loaded_dlls PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTU
 # The command's own stack canary still stops an overrun: a probe linked with
 # it overruns a buffer and must end with STATUS_STACK_BUFFER_OVERRUN (Wine
 # hands back its low byte, 9) and the protector's message.
-add_executable(stack_smash_probe stack_smash_probe.cpp ${PROJECT_SOURCE_DIR}/platform/stack_guard_mingw.cpp)
+add_executable(stack_smash_probe stack_smash_probe.cpp)
+target_link_libraries(stack_smash_probe PRIVATE platform)
 target_link_options(stack_smash_probe PRIVATE -static)
 add_test(NAME wine.stack_protector
   COMMAND sh -c "out=$(${WINE} '$<TARGET_FILE:stack_smash_probe>' 2>&1); status=$?; echo \"$out\"; \

@@ -173,7 +173,7 @@ public:
 
     // Starts the next member of the enclosing container: the comma after the
     // one before, the line break and the indentation, in one piece.
-    void next() {
+    void startMember() {
         out_.put(first_ ? separator().substr(1) : separator());
         first_ = false;
     }
@@ -181,7 +181,7 @@ public:
     // `quotedKey` is one of the document's own keys with its quotes and the
     // ": " after it, written as it stands.
     void key(std::string_view quotedKey) {
-        next();
+        startMember();
         out_.put(quotedKey);
     }
 
@@ -220,7 +220,7 @@ void writeAdapters(Writer& w, const AdapterList& list) {
     w.open('[');
     for (const WinNic& nic : *list) {
         if (w.failed()) return;
-        w.next();
+        w.startMember();
         writeNic(w, nic, nic.MacAddress);
     }
     w.close(']');
@@ -236,7 +236,7 @@ void writePciAdapters(Writer& w, const AdapterList& all) {
             if (!isPciAdapter(nic)) continue;
             if (!any) w.open('[');
             any = true;
-            w.next();
+            w.startMember();
             writeNic(w, nic, hostinfo::CanonicalMacOrEmpty(nic.MacAddress).view());
         }
     }
@@ -259,7 +259,7 @@ void putDocument(Buffer& buffer, const jsonOut& doc) {
     w.key("\"mac_addresses\": ");
     w.open('[');
     for (const std::string& mac : doc.HostinfoValue.MacAddress) {
-        w.next();
+        w.startMember();
         w.string(mac);
     }
     w.close(']');

@@ -7,8 +7,8 @@
 #include "base/ascii.h"
 #include "e2e_os.h"
 #include "platform/command_line.h"
-#include "platform/wide.h"
-#include "platform/windows_handle.h"
+#include "platform/windows/handle.h"
+#include "platform/windows/wide.h"
 
 namespace e2e {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/subprocess.h"
+#include "platform/runner_steps.h"
 #include "platform/system_message.h"
-#include "platform/windows_child.h"
+#include "platform/windows/runner_decisions.h"
 
 namespace platform {
 namespace {

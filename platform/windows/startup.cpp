@@ -1,3 +1,4 @@
+// LoadLibrariesFromSystemOnly (platform/startup.h) for Windows.
 #include <windows.h>
 
 #include "platform/startup.h"

@@ -1,6 +1,7 @@
+// The console code pages kept and put back (console_code_pages.h), Windows.
 #include <windows.h>
 
-#include "platform/console_code_pages.h"
+#include "platform/windows/console_code_pages.h"
 
 namespace platform {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "base/utf8.h"
+#include "document_text.h"
 #include "hostinfo/adapter_json.h"
-#include "tests/document_text.h"
-#include "tests/json_reference.h"
+#include "json_reference.h"
 
 namespace {
 

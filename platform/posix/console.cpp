@@ -1,3 +1,4 @@
+// PrintMessage (platform/console.h) for POSIX systems.
 #include <unistd.h>
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// System error texts (platform/system_message.h) for POSIX systems.
 #include <cerrno>
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// RunProgram (platform/process.h) for Windows.
 #include <windows.h>
 
 #include <array>
@@ -7,14 +8,14 @@
 #include <vector>
 
 #include "platform/command_line.h"
-#include "platform/console_code_pages.h"
 #include "platform/process.h"
 #include "platform/program_search.h"
-#include "platform/subprocess.h"
+#include "platform/runner_steps.h"
 #include "platform/system_message.h"
-#include "platform/wide.h"
-#include "platform/windows_child.h"
-#include "platform/windows_handle.h"
+#include "platform/windows/console_code_pages.h"
+#include "platform/windows/handle.h"
+#include "platform/windows/runner_decisions.h"
+#include "platform/windows/wide.h"
 
 namespace platform {
 
@@ -108,7 +109,7 @@ BOOL WINAPI onConsoleControl(DWORD event) {
 // Whether there is a console. The first call records its code pages (once;
 // saveWindowsConsoleCodePages keeps the first reading) and installs the
 // control handler, so both happen before any query can change the code pages.
-bool watchConsole() {
+bool saveConsoleAndHandleStops() {
     static const bool haveConsole = [] {
         if (!saveWindowsConsoleCodePages()) return false;
         SetConsoleCtrlHandler(onConsoleControl, TRUE);
@@ -285,7 +286,7 @@ std::expected<ProgramOutput, base::Error> RunProgram(std::string_view program, s
     if (!path) return std::unexpected(base::Error{notFoundText(program, PathStyle::Windows)});
     // The query may switch the console's code pages (Windows PowerShell sets
     // UTF-8 output); they are put back when it has ended, however it ended.
-    const bool haveConsole = watchConsole();
+    const bool haveConsole = saveConsoleAndHandleStops();
     const CodePagesRestored restored;
     Subprocess child;
     if (auto err = start(child, *path, program, args, haveConsole)) return std::unexpected(std::move(*err));

@@ -1,7 +1,8 @@
+// PrintMessage (platform/console.h) for Windows.
 #include <windows.h>
 
 #include "platform/console.h"
-#include "platform/wide.h"
+#include "platform/windows/wide.h"
 
 namespace platform {
 

@@ -1,10 +1,11 @@
+// The output file (platform/output_file.h) for Windows.
 #include <windows.h>
 
 #include <string>
 
 #include "platform/output_file.h"
 #include "platform/system_message.h"
-#include "platform/wide.h"
+#include "platform/windows/wide.h"
 
 namespace platform {
 

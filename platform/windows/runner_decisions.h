@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/subprocess.h"
+#include "platform/runner_steps.h"
 
 namespace platform {
 

@@ -1,3 +1,4 @@
+// The output file (platform/output_file.h) for POSIX systems.
 #include <fcntl.h>
 #include <unistd.h>
 

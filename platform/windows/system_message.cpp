@@ -1,9 +1,10 @@
+// System error texts (platform/system_message.h) for Windows.
 #include <windows.h>
 
 #include <memory>
 
 #include "platform/system_message.h"
-#include "platform/wide.h"
+#include "platform/windows/wide.h"
 
 namespace platform {
 

@@ -1,4 +1,5 @@
-#include "platform/windows_child.h"
+// The Windows runner's OS-free decisions (runner_decisions.h), built everywhere.
+#include "platform/windows/runner_decisions.h"
 
 namespace platform {
 

@@ -1,3 +1,4 @@
+// LoadLibrariesFromSystemOnly (platform/startup.h) for POSIX systems: nothing to do.
 #include "platform/startup.h"
 
 namespace platform {

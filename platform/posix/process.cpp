@@ -1,3 +1,4 @@
+// RunProgram (platform/process.h) for POSIX systems (POSIX.1-2024: pipe2).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,7 +16,7 @@
 #include "base/ascii.h"
 #include "platform/process.h"
 #include "platform/program_search.h"
-#include "platform/subprocess.h"
+#include "platform/runner_steps.h"
 #include "platform/system_message.h"
 
 extern char** environ;
