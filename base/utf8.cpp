@@ -101,12 +101,21 @@ std::string FromUtf16(std::u16string_view text) {
 
 namespace {
 
-// Upper-case forms, among non-ASCII characters, that contain ASCII letters.
+// Upper-case forms, among non-ASCII characters, that contain ASCII letters:
+// every such character of Unicode's full case mapping, with the rest of its
+// upper-case form (a modifier letter or a combining mark) kept.
 std::string_view asciiUpperOf(char32_t cp) {
     switch (cp) {
-        case 0x00DF: return "SS";  // sharp s
-        case 0x0131: return "I";   // dotless i
-        case 0x017F: return "S";   // long s
+        case 0x00DF: return "SS";         // sharp s
+        case 0x0131: return "I";          // dotless i
+        case 0x0149: return "\xCA\xBCN";  // n preceded by apostrophe: U+02BC N
+        case 0x017F: return "S";          // long s
+        case 0x01F0: return "J\xCC\x8C";  // j with caron: J U+030C
+        case 0x1E96: return "H\xCC\xB1";  // h with line below: H U+0331
+        case 0x1E97: return "T\xCC\x88";  // t with diaeresis: T U+0308
+        case 0x1E98: return "W\xCC\x8A";  // w with ring above: W U+030A
+        case 0x1E99: return "Y\xCC\x8A";  // y with ring above: Y U+030A
+        case 0x1E9A: return "A\xCA\xBE";  // a with right half ring: A U+02BE
         case 0xFB00: return "FF";
         case 0xFB01: return "FI";
         case 0xFB02: return "FL";

@@ -28,9 +28,10 @@ std::u16string ToUtf16(std::string_view text);
 std::string FromUtf16(std::u16string_view text);
 
 // The text upper-cased character by character, Unicode-wide, as far as the
-// result can contain ASCII: ASCII letters and the characters whose upper case
-// holds ASCII letters (such as U+017F, U+00DF or the ligature U+FB02) are
-// mapped; every other character is copied unchanged. Searching the result for
+// result can contain ASCII: ASCII letters and the characters whose full upper
+// case holds ASCII letters (such as U+017F, U+00DF, U+0149 or the ligature
+// U+FB02; the table in utf8.cpp lists all 17) are mapped; every other
+// character is copied unchanged. Searching the result for
 // an ASCII needle gives the same answer as searching the fully upper-cased
 // text.
 std::string UpperForAsciiSearch(std::string_view text);

@@ -1,5 +1,6 @@
-# Cross-compiles for 64-bit Windows with Debian's mingw-w64 (POSIX threads
-# flavour, which std::thread-free code does not need but libstdc++ prefers).
+# Cross-compiles for 64-bit Windows with Debian's mingw-w64, in its POSIX
+# threads flavour: only that flavour's libstdc++ has std::thread and
+# std::async, which the Windows tests use (the command starts no thread).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

@@ -9,7 +9,6 @@
 #include "base/hex.h"
 #include "base/utf8.h"
 #include "base/word_scan.h"
-#include "platform/system_message.h"
 
 namespace hostinfo {
 
@@ -532,28 +531,17 @@ private:
 
 std::optional<base::Error> validateJson(std::string_view json) { return Scanner(json).document(); }
 
-// Memory that runs out while decoding, for the records or for what `visit`
-// keeps of them, fails the decode with the system's text for it, as bad input
-// would: the caller reports it on the query's ordinary failure path.
 std::expected<bool, base::Error> decodeAdapters(std::string_view json, const AdapterVisitor& visit) {
-    try {
-        return Decoder(json).run(visit);
-    } catch (const std::bad_alloc&) {
-        return std::unexpected(base::Error{platform::OutOfMemoryMessage()});
-    }
+    return Decoder(json).run(visit);
 }
 
 std::expected<AdapterList, base::Error> decodeAdapterList(std::string_view json) {
     std::vector<WinNic> adapters;
-    try {
-        // Room for one record per sizeof(WinNic) bytes of input: never more
-        // memory than the input itself, and enough for the query's output,
-        // whose records are longer, so the list does not grow by copying.
-        // Room that is never written is never touched.
-        adapters.reserve(json.size() / sizeof(WinNic));
-    } catch (const std::bad_alloc&) {
-        return std::unexpected(base::Error{platform::OutOfMemoryMessage()});
-    }
+    // Room for one record per sizeof(WinNic) bytes of input: never more
+    // memory than the input itself, and enough for the query's output, whose
+    // records are longer, so the list does not grow by copying. Room that is
+    // never written is never touched.
+    adapters.reserve(json.size() / sizeof(WinNic));
     auto isList = decodeAdapters(json, [&](WinNic&& nic) { adapters.push_back(std::move(nic)); });
     if (!isList) return std::unexpected(std::move(isList.error()));
     if (!*isList) return AdapterList();

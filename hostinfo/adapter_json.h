@@ -22,14 +22,15 @@ using AdapterVisitor = std::function<void(WinNic&&)>;
 // names exactly or ignoring ASCII case (U+017F counts as 's'); other keys are
 // skipped; the last non-null value of a repeated key wins. A value of the wrong
 // kind is not stored and, once the whole text is read, fails the decode with
-// the first such mismatch. The error text is the decoder's own, unprefixed;
-// when memory runs out it is the system's text for that.
+// the first such mismatch. The error text is the decoder's own, unprefixed.
+// Memory that runs out throws std::bad_alloc: the query that called the
+// decoder turns it into the system's text for lack of memory.
 std::expected<AdapterList, base::Error> decodeAdapterList(std::string_view json);
 
 // The same decoding, handing each record to `visit` in order instead of
 // keeping the list. Returns whether there was a list (false for null). After a
-// failure, the records already visited do not count. Memory that runs out in
-// `visit` fails the decode too.
+// failure, the records already visited do not count. std::bad_alloc from
+// `visit` passes through, as the decoder's own does.
 std::expected<bool, base::Error> decodeAdapters(std::string_view json, const AdapterVisitor& visit);
 
 // The syntax check alone: nullopt when `json` holds exactly one JSON value with

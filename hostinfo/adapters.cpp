@@ -1,14 +1,20 @@
 #include "hostinfo/adapters.h"
+
+#include <new>
+
 #include "hostinfo/adapter_json.h"
 #include "hostinfo/hostinfo.h"
 #include "hostinfo/queries.h"
+#include "platform/system_message.h"
 
 namespace hostinfo {
 
 namespace {
 
 // Runs the adapter query and decodes its output with `decode`, prefixing
-// either failure the same way.
+// either failure the same way. Memory that runs out while decoding, for the
+// records or for what the caller keeps of them, fails the decode with the
+// system's text for it, as bad input would.
 template <typename Decode>
 auto queryAdapters(const platform::ProgramRunner& run, Decode decode) -> decltype(decode(std::string_view())) {
     auto output = run(kPowerShell, kAdapterQueryArgs);
@@ -16,7 +22,13 @@ auto queryAdapters(const platform::ProgramRunner& run, Decode decode) -> decltyp
         return std::unexpected(
             base::Error{"[getWindowsInterfaces]: failed to get interface information: " + output.error().text});
     }
-    auto decoded = decode(*output);
+    auto decoded = [&]() -> decltype(decode(std::string_view())) {
+        try {
+            return decode(*output);
+        } catch (const std::bad_alloc&) {
+            return std::unexpected(base::Error{platform::OutOfMemoryMessage()});
+        }
+    }();
     if (!decoded) {
         return std::unexpected(
             base::Error{"[getWindowsInterfaces]: failed to Unmarshal json: " + decoded.error().text});

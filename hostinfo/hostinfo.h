@@ -42,8 +42,10 @@ struct HostInfo {
 std::expected<AdapterList, base::Error> GetWindowsInterfaces(const platform::ProgramRunner& run = platform::RunProgram);
 
 // Refreshes the package state: the hardware UUID, then the MAC addresses of the
-// physical adapters. Returns the error, if any; see identity.h for what the
-// state holds after each kind of failure.
+// physical adapters. Returns the error, if any. A failed UUID query changes
+// nothing and runs no adapter query; otherwise the UUID is replaced, and so is
+// the MAC list: by the addresses that parsed, also when some MAC texts were
+// refused, and by an empty list when the adapter query failed.
 std::optional<base::Error> UpdateHardwareInfo(const platform::ProgramRunner& run = platform::RunProgram);
 
 // Hands out the package state, refusing an empty MAC list or an empty UUID.

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <new>
 #include <string>
 
 #include "hostinfo/adapter_json.h"
 #include "json_reference.h"
-#include "platform/system_message.h"
 
 namespace hostinfo {
 
@@ -74,6 +72,7 @@ TEST(DecodeAdapterList, BareObjectIsOneAdapter) {
 
     auto mismatch = decodeAdapterList(R"({"Name": 5})");
     ASSERT_FALSE(mismatch.has_value());
+    EXPECT_EQ(mismatch.error().text, "cannot unmarshal number into field Name of type string");
 }
 
 TEST(DecodeAdapterList, NullElementsAndNullValuesGiveEmptyFields) {
@@ -275,16 +274,9 @@ TEST(DecodeAdapterList, DeepNesting) {
     std::string skipped = "[{\"Status\": " + std::string(depth, '[') + std::string(depth, ']') + "}]";
     EXPECT_EQ(decodeOk(skipped).size(), 1u);
 
-    auto unclosed = decodeAdapterList(std::string(depth, '{'));
+    auto unclosed = decodeAdapterList(std::string(depth, '['));
     ASSERT_FALSE(unclosed.has_value());
-}
-
-// Memory that runs out while the records are decoded or kept fails the decode
-// with the system's text for it, instead of ending the program.
-TEST(DecodeAdapters, MemoryRunningOutIsADecodeFailure) {
-    auto result = decodeAdapters(kTwoAdapters, [](WinNic&&) { throw std::bad_alloc(); });
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().text, platform::OutOfMemoryMessage());
+    EXPECT_EQ(unclosed.error().text, "unexpected end of JSON input");
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "fake_runner.h"
+#include "hostinfo/adapters.h"
 #include "hostinfo/hostinfo.h"
+#include "platform/system_message.h"
 
 namespace hostinfo {
 namespace {
@@ -49,6 +53,16 @@ TEST(GetWindowsInterfaces, FailuresArePrefixed) {
         ASSERT_FALSE(list.has_value());
         EXPECT_EQ(list.error().text, c.want);
     }
+}
+
+// Memory that runs out while the records are decoded or kept fails the decode
+// with the system's text for it, instead of ending the program.
+TEST(ForEachWindowsInterface, MemoryRunningOutIsADecodeFailure) {
+    FakeRunner fake;
+    fake.replies.push_back(std::string(R"([{"Name": "a"}, {"Name": "b"}])"));
+    auto err = forEachWindowsInterface([](WinNic&&) { throw std::bad_alloc(); }, fake.runner());
+    ASSERT_TRUE(err.has_value());
+    EXPECT_EQ(err->text, "[getWindowsInterfaces]: failed to Unmarshal json: " + platform::OutOfMemoryMessage());
 }
 
 }  // namespace

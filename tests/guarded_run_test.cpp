@@ -3,6 +3,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "cmd/collection/guarded_run.h"
 #include "platform/system_message.h"
@@ -10,13 +11,16 @@
 namespace collection {
 namespace {
 
+std::string printed;
+void record(std::string_view text) { printed += text; }
+
 // What still escapes a run ends it with one message and status 1.
 TEST(GuardedRun, WhatEscapesIsOneMessageAndStatusOne) {
     struct Case {
         const char* name;
         int (*body)();
         int status;
-        std::string stdoutBytes;
+        std::string message;
     };
     const std::string prefix = "failed to collect host information: ";
     const Case cases[] = {
@@ -28,9 +32,9 @@ TEST(GuardedRun, WhatEscapesIsOneMessageAndStatusOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ::testing::internal::CaptureStdout();
-        const int status = guardedRun(c.body);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.stdoutBytes);
+        printed.clear();
+        const int status = guardedRun(c.body, record);
+        EXPECT_EQ(printed, c.message);
         EXPECT_EQ(status, c.status);
     }
 }

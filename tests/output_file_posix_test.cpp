@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,6 +21,16 @@ TEST(OutputFile, CreatedWithModeAllowedByUmask) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// The file is not handed to the queries the command starts.
+TEST(OutputFile, ClosedOnExec) {
+    testutil::TempDir dir;
+    auto file = CreateOutputFile((dir.path() / "collection.txt").string());
+    ASSERT_TRUE(file.has_value()) << file.error().text;
+    const int flags = ::fcntl(static_cast<int>(file->handle()), F_GETFD);
+    EXPECT_NE(flags & FD_CLOEXEC, 0);
+    EXPECT_FALSE(CloseOutputFile(*file, "collection.txt").has_value());
 }
 
 TEST(OutputFile, WriteFailureNamesTheFile) {

@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
@@ -179,6 +181,25 @@ TEST_F(RunProgramPosix, StartFailureNamesTheFile) {
     auto out = run();
     ASSERT_FALSE(out.has_value());
     EXPECT_EQ(out.error().text, "fork/exec " + (bin_ / "powershell").string() + ": exec format error");
+}
+
+// A signal that interrupts the runner's reads and its wait (a handler
+// installed without SA_RESTART) does not fail the run: the calls are retried.
+TEST_F(RunProgramPosix, InterruptedCallsAreRetried) {
+    script(bin_ / "powershell", "sleep 0.5; printf out");
+    struct sigaction quiet {};
+    quiet.sa_handler = [](int) {};
+    sigemptyset(&quiet.sa_mask);
+    struct sigaction saved {};
+    ASSERT_EQ(::sigaction(SIGALRM, &quiet, &saved), 0);
+    itimerval every10ms{{0, 10'000}, {0, 100'000}};
+    ASSERT_EQ(::setitimer(ITIMER_REAL, &every10ms, nullptr), 0);
+    auto out = run();
+    itimerval off{};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+    ::sigaction(SIGALRM, &saved, nullptr);
+    ASSERT_TRUE(out.has_value()) << out.error().text;
+    EXPECT_EQ(out->view(), "out");
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ TEST(UpperForAsciiSearch, MapsWhatCanBecomeAscii) {
     EXPECT_EQ(UpperForAsciiSearch("stra\xC3\x9F"
                                   "e \xC5\xBF"),
               "STRASSE S");
+    EXPECT_EQ(UpperForAsciiSearch("\xC5\x89 \xC7\xB0 \xE1\xBA\x9A"),  // U+0149, U+01F0, U+1E9A
+              "\xCA\xBCN J\xCC\x8C A\xCA\xBE");
     EXPECT_EQ(UpperForAsciiSearch("\xC3\xA9t\xC3\xA9"), "\xC3\xA9T\xC3\xA9");  // other letters copied
     EXPECT_EQ(UpperForAsciiSearch("a\xFF"), "A\xEF\xBF\xBD");
 }

@@ -21,6 +21,7 @@
 
 #include "hostinfo/queries.h"
 #include "platform/process.h"
+#include "platform/startup.h"
 #include "platform/system_message.h"
 #include "temp_dir.h"
 
@@ -31,6 +32,11 @@ struct Fakes {
     DWORD assignError = 0;          // AssignProcessToJobObject fails with it
     DWORD setInformationError = 0;  // SetInformationJobObject fails with it
     DWORD terminateProcessError = 0;
+    bool englishMessagesMissing = false;        // FormatMessageW has no US English
+    std::atomic<int> jobsAssigned{0};           // successful AssignProcessToJobObject calls
+    std::atomic<int> killOnCloseJobs{0};        // jobs given JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE
+    std::atomic<int> terminateProcessCalls{0};  // TerminateProcess calls, failed or not
+    std::atomic<DWORD> dllDirectories{0};       // the flags SetDefaultDllDirectories was given
     std::atomic<UINT> outputCodePage{437};
     std::atomic<UINT> inputCodePage{437};
     std::atomic<PHANDLER_ROUTINE> handler{nullptr};
@@ -45,6 +51,23 @@ struct Fakes {
 };
 Fakes fakes;
 
+// A system message comes in the host's default language when US English is
+// missing.
+TEST(WindowsSystemMessage, FallsBackToTheDefaultLanguage) {
+    const std::string english = platform::systemMessage(ERROR_ACCESS_DENIED);
+    fakes.englishMessagesMissing = true;
+    const std::string fallback = platform::systemMessage(ERROR_ACCESS_DENIED);
+    fakes.englishMessagesMissing = false;
+    EXPECT_NE(english, "error 5");
+    EXPECT_EQ(fallback, english) << "Wine's default language is English too";
+}
+
+// Libraries loaded by name come from System32 only.
+TEST(WindowsStartup, LoadsLibrariesFromSystem32Only) {
+    platform::LoadLibrariesFromSystemOnly();
+    EXPECT_EQ(fakes.dllDirectories, static_cast<DWORD>(LOAD_LIBRARY_SEARCH_SYSTEM32));
+}
+
 }  // namespace
 
 #define REAL(name) __real___imp_##name
@@ -56,23 +79,37 @@ extern decltype(&SetInformationJobObject) REAL(SetInformationJobObject);
 extern decltype(&TerminateProcess) REAL(TerminateProcess);
 extern decltype(&TerminateJobObject) REAL(TerminateJobObject);
 extern decltype(&SetConsoleCtrlHandler) REAL(SetConsoleCtrlHandler);
+extern decltype(&FormatMessageW) REAL(FormatMessageW);
+extern decltype(&SetDefaultDllDirectories) REAL(SetDefaultDllDirectories);
 }
 
 namespace {
 
 BOOL WINAPI fakeAssign(HANDLE job, HANDLE process) {
-    if (fakes.assignError == 0) return REAL(AssignProcessToJobObject)(job, process);
+    if (fakes.assignError == 0) {
+        const BOOL ok = REAL(AssignProcessToJobObject)(job, process);
+        if (ok) ++fakes.jobsAssigned;
+        return ok;
+    }
     SetLastError(fakes.assignError);
     return FALSE;
 }
 
 BOOL WINAPI fakeSetInformation(HANDLE job, JOBOBJECTINFOCLASS kind, LPVOID info, DWORD size) {
-    if (fakes.setInformationError == 0) return REAL(SetInformationJobObject)(job, kind, info, size);
+    if (fakes.setInformationError == 0) {
+        if (kind == JobObjectExtendedLimitInformation && size == sizeof(JOBOBJECT_EXTENDED_LIMIT_INFORMATION) &&
+            (static_cast<const JOBOBJECT_EXTENDED_LIMIT_INFORMATION*>(info)->BasicLimitInformation.LimitFlags &
+             JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) != 0) {
+            ++fakes.killOnCloseJobs;
+        }
+        return REAL(SetInformationJobObject)(job, kind, info, size);
+    }
     SetLastError(fakes.setInformationError);
     return FALSE;
 }
 
 BOOL WINAPI fakeTerminateProcess(HANDLE process, UINT code) {
+    ++fakes.terminateProcessCalls;
     if (fakes.terminateProcessError == 0) return REAL(TerminateProcess)(process, code);
     DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &fakes.keptChild, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
@@ -83,6 +120,20 @@ BOOL WINAPI fakeTerminateProcess(HANDLE process, UINT code) {
 BOOL WINAPI fakeTerminateJob(HANDLE job, UINT code) {
     fakes.record("end query");
     return REAL(TerminateJobObject)(job, code);
+}
+
+DWORD WINAPI fakeFormatMessage(DWORD flags, LPCVOID source, DWORD id, DWORD language, LPWSTR buffer, DWORD size,
+                               va_list* args) {
+    if (fakes.englishMessagesMissing && language == MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)) {
+        SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
+        return 0;
+    }
+    return REAL(FormatMessageW)(flags, source, id, language, buffer, size, args);
+}
+
+BOOL WINAPI fakeSetDllDirectories(DWORD flags) {
+    fakes.dllDirectories = flags;
+    return REAL(SetDefaultDllDirectories)(flags);
 }
 
 BOOL WINAPI fakeSetHandler(PHANDLER_ROUTINE handler, BOOL add) {
@@ -113,6 +164,8 @@ decltype(&SetInformationJobObject) WRAP(SetInformationJobObject) = fakeSetInform
 decltype(&TerminateProcess) WRAP(TerminateProcess) = fakeTerminateProcess;
 decltype(&TerminateJobObject) WRAP(TerminateJobObject) = fakeTerminateJob;
 decltype(&SetConsoleCtrlHandler) WRAP(SetConsoleCtrlHandler) = fakeSetHandler;
+decltype(&FormatMessageW) WRAP(FormatMessageW) = fakeFormatMessage;
+decltype(&SetDefaultDllDirectories) WRAP(SetDefaultDllDirectories) = fakeSetDllDirectories;
 decltype(&GetConsoleOutputCP) WRAP(GetConsoleOutputCP) = fakeGetOutputCP;
 decltype(&GetConsoleCP) WRAP(GetConsoleCP) = fakeGetInputCP;
 decltype(&SetConsoleOutputCP) WRAP(SetConsoleOutputCP) = fakeSetOutputCP;
@@ -140,6 +193,9 @@ protected:
         fakes.assignError = 0;
         fakes.setInformationError = 0;
         fakes.terminateProcessError = 0;
+        fakes.jobsAssigned = 0;
+        fakes.killOnCloseJobs = 0;
+        fakes.terminateProcessCalls = 0;
     }
 
     fs::path bin() const { return tmp_.path() / "bin"; }
@@ -157,10 +213,60 @@ private:
     testutil::TempDir tmp_;
 };
 
+// Each query gets a job of its own that ends it when the job's last handle
+// closes.
 TEST_F(WindowsRunner, RunsTheQueryInItsJob) {
     auto out = runAdapterQuery();
     ASSERT_TRUE(out.has_value()) << out.error().text;
     EXPECT_EQ(out->view(), "[]");
+    EXPECT_EQ(queriesRun(), "adapters 1\n");
+    EXPECT_EQ(fakes.jobsAssigned, 1);
+    EXPECT_EQ(fakes.killOnCloseJobs, 1);
+}
+
+// Only the three standard handles go to the query: a pipe of ours that is
+// inheritable reports its end as soon as we close our write end, while the
+// query still sleeps.
+TEST_F(WindowsRunner, QueryHoldsNoneOfOurInheritableHandles) {
+    testutil::writeFile(scenario() / "adapters.sleep.ms", "3000");
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &sa, 0));
+    auto pending = std::async(std::launch::async, runAdapterQuery);
+    for (int i = 0; i < 200 && queriesRun().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    CloseHandle(writeEnd);
+    char byte = 0;
+    DWORD n = 0;
+    const bool read = ReadFile(readEnd, &byte, 1, &n, nullptr) != FALSE;
+    const DWORD readError = GetLastError();
+    const bool queryAsleep = queriesRun() == "adapters 1\n";  // it logs "woke adapters" when it wakes
+    CloseHandle(readEnd);
+    auto out = pending.get();
+    ASSERT_TRUE(out.has_value()) << out.error().text;
+    EXPECT_FALSE(read);
+    EXPECT_EQ(readError, static_cast<DWORD>(ERROR_BROKEN_PIPE));
+    EXPECT_TRUE(queryAsleep) << "the pipe ended only with the query: it held our write end";
+}
+
+// The output is complete when the pipe ends, but the status is read only
+// once the query has exited: one that stays a while after closing its
+// output is not "exit status 259" (STILL_ACTIVE).
+TEST_F(WindowsRunner, WaitsForAQueryThatLingersAfterItsOutput) {
+    testutil::writeFile(scenario() / "linger.ms", "2000");
+    auto out = runAdapterQuery();
+    ASSERT_TRUE(out.has_value()) << out.error().text;
+    EXPECT_EQ(out->view(), "[]");
+}
+
+// A folder named powershell.exe is not the program: the search goes on to
+// the next PATH entry.
+TEST_F(WindowsRunner, FolderNamedLikeTheProgramIsPassedOver) {
+    const fs::path decoy = bin().parent_path() / "decoy";
+    fs::create_directories(decoy / "powershell.exe");
+    SetEnvironmentVariableW(L"PATH", (decoy.wstring() + L";" + bin().wstring()).c_str());
+    auto out = runAdapterQuery();
+    ASSERT_TRUE(out.has_value()) << out.error().text;
     EXPECT_EQ(queriesRun(), "adapters 1\n");
 }
 
@@ -173,11 +279,13 @@ TEST_F(WindowsRunner, JobAssignmentFailures) {
     EXPECT_EQ(refused.error().text,
               "fork/exec " + standInPath() + ": " + platform::systemMessage(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(queriesRun(), "") << "the query ran";
+    EXPECT_EQ(fakes.terminateProcessCalls, 1) << "the suspended child must be ended";
 
     fakes.assignError = ERROR_ACCESS_DENIED;
     auto unnested = runAdapterQuery();
     ASSERT_TRUE(unnested.has_value()) << unnested.error().text;
     EXPECT_EQ(queriesRun(), "adapters 1\n");
+    EXPECT_EQ(fakes.terminateProcessCalls, 1);
 }
 
 // A job that cannot be made kill-on-close would not end the query with the
@@ -232,10 +340,27 @@ TEST_F(WindowsRunner, ConsoleControlEndsTheQueryThenRestores) {
             const std::lock_guard<std::mutex> hold(fakes.lock);
             EXPECT_EQ(fakes.calls, (std::vector<std::string>{"end query", "output code page 437"}));
         }
-        EXPECT_EQ(pending.wait_for(std::chrono::seconds(3)), std::future_status::timeout)
+        EXPECT_EQ(pending.wait_for(std::chrono::seconds(9)), std::future_status::timeout)
             << "the ended query was reported while Windows ends the process";
         pending.wait();
     }
+    // Once the query has ended, there is no job left to end.
+    {
+        const std::lock_guard<std::mutex> hold(fakes.lock);
+        fakes.calls.clear();
+    }
+    EXPECT_FALSE(fakes.handler.load()(CTRL_C_EVENT));
+    {
+        const std::lock_guard<std::mutex> hold(fakes.lock);
+        EXPECT_TRUE(fakes.calls.empty()) << fakes.calls.front();
+    }
+    // If Windows did not end the process after all, the next query runs as
+    // usual, without waiting for a stop.
+    fs::remove(scenario() / "adapters.sleep.ms");
+    auto next = std::async(std::launch::async, runAdapterQuery);
+    ASSERT_EQ(next.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the next query waited too";
+    auto out = next.get();
+    ASSERT_TRUE(out.has_value()) << out.error().text;
     // Other events change nothing.
     {
         const std::lock_guard<std::mutex> hold(fakes.lock);

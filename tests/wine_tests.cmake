@@ -70,6 +70,14 @@ add_test(NAME wine.stack_protector
                  [ $status -eq 9 ] && echo \"$out\" | grep -q 'stack smashing detected'")
 set_tests_properties(wine.stack_protector PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 60)
 
+# The canary is seeded in each run, and its lowest byte is zero: two runs
+# print different canaries, each ending in 00.
+add_test(NAME wine.stack_canary_seeded
+  COMMAND sh -c "a=$(${WINE} '$<TARGET_FILE:stack_smash_probe>' canary | tr -d '\\r') && \
+                 b=$(${WINE} '$<TARGET_FILE:stack_smash_probe>' canary | tr -d '\\r') && echo \"$a $b\" && \
+                 [ \"$a\" != \"$b\" ] && echo \"$a\" | grep -q '^[0-9a-f]*00$' && echo \"$b\" | grep -q '^[0-9a-f]*00$'")
+set_tests_properties(wine.stack_canary_seeded PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 60)
+
 # Authenticode signing with a throwaway certificate.
 add_test(NAME windows.signing COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/signing-test.sh $<TARGET_FILE:collection>)
 

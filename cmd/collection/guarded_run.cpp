@@ -4,12 +4,11 @@
 #include <new>
 #include <string>
 
-#include "platform/console.h"
 #include "platform/system_message.h"
 
 namespace collection {
 
-int guardedRun(int (*body)()) noexcept {
+int guardedRun(int (*body)(), MessagePrinter print) noexcept {
     try {
         return body();
     } catch (...) {
@@ -25,7 +24,7 @@ int guardedRun(int (*body)()) noexcept {
                 reason = e.what();
             } catch (...) {
             }
-            platform::PrintMessage("failed to collect host information: " + reason);
+            print("failed to collect host information: " + reason);
         } catch (...) {
         }
         return 1;

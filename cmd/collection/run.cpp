@@ -79,8 +79,8 @@ int collectionRun() {
     doc.HostinfoValue = std::move(*host);
     doc.Version = commitHash;
 
-    // Everything the document holds is known now, and writing it cannot fail
-    // but for the file, so there is no "failed to parse values" path.
+    // Everything the document holds is known now and is text that encodes
+    // as it stands; what can still fail is the file, and writeOutput says so.
     return writeOutput(doc);
 }
 

@@ -22,7 +22,7 @@
 // Every call is appended to the log as one line: "adapters N" or "uuid". The
 // stand-in refuses, with a line in the log and exit status 90 to 93, any
 // argument list that is not exactly one of the queries, any byte on standard
-// input and a missing scenario.
+// input or a standard input it cannot read, and a missing scenario.
 
 #include <algorithm>
 #include <chrono>
@@ -112,7 +112,10 @@ int main(int argc, char** argv) {
         for (const std::string& a : args) joined += "[" + a + "]";
         refuse(91, "unexpected arguments " + joined);
     }
+    // Standard input must be there and empty: a handle the child did not get
+    // (one not made inheritable) reads as an error, not as the end.
     if (std::fgetc(stdin) != EOF) refuse(92, "standard input is not empty");
+    if (std::ferror(stdin)) refuse(92, "standard input cannot be read");
     log(kind);
 
     std::optional<std::string> out = readFile(scenario + base + ".out");
