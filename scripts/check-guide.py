@@ -20,6 +20,10 @@ REFERENCE is docs/collection.md, DEPLOYMENT docs/DEPLOYMENT.md.
   (PrintMessage) or an error's text (base::Error), in cmd/, hostinfo/ and
   platform/ but for the POSIX-only files.
 
+With GUIDE_REGENERATE=1 in the environment, an example document that differs
+from the run is replaced in DEPLOYMENT by what the run wrote (keeping the
+guide's "version"), instead of failing (scripts/regenerate-golden.sh).
+
 Exit status 0 when all holds, 1 otherwise. Needs Debian's python3-jsonschema.
 """
 import glob
@@ -147,7 +151,14 @@ def main():
         # The guide shows the text inside a fenced block, which adds the line
         # break that the file does not have.
         if VERSION.sub('"version": ""', documents[0]) != VERSION.sub('"version": ""', written + '\n'):
-            problems.append('the example document is not what a run against the example host writes:\n' + written)
+            if os.environ.get('GUIDE_REGENERATE') == '1':
+                shown = VERSION.search(documents[0])
+                fresh = VERSION.sub(lambda _: shown.group(0), written + '\n') if shown else written + '\n'
+                with open(deployment_path, 'w', encoding='utf-8', newline='') as f:
+                    f.write(deployment.replace('```json\n' + documents[0] + '```', '```json\n' + fresh + '```', 1))
+                print(f'regenerated the example document in {deployment_path}')
+            else:
+                problems.append('the example document is not what a run against the example host writes:\n' + written)
         for n, code in enumerate(blocks(guides, 'python'), 1):
             result = subprocess.run([sys.executable, '-c', code], cwd=work, capture_output=True, text=True)
             if result.returncode != 0:

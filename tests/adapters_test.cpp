@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "expected_queries.h"
 #include "fake_runner.h"
 #include "hostinfo/adapters.h"
 #include "hostinfo/hostinfo.h"
@@ -20,12 +21,7 @@ TEST(GetWindowsInterfaces, RunsTheAdapterQuery) {
     ASSERT_TRUE(list.has_value());
     ASSERT_EQ(fake.calls.size(), 1u);
     EXPECT_EQ(fake.calls[0].program, "powershell");
-    EXPECT_EQ(
-        fake.calls[0].args,
-        (std::vector<std::string>{
-            "-NoProfile", "-ExecutionPolicy", "ByPass", "-Command",
-            "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8;",
-            "Get-NetAdapter | Select-Object Name, InterfaceDescription,MacAddress,PnPDeviceID | ConvertTo-Json"}));
+    EXPECT_EQ(fake.calls[0].args, expected::kAdapterQuery);
 }
 
 TEST(GetWindowsInterfaces, FailuresArePrefixed) {

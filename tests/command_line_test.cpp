@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hostinfo/queries.h"
+#include "expected_queries.h"
 #include "platform/command_line.h"
 
 namespace platform {
@@ -32,11 +32,11 @@ TEST(QuoteWindowsArgument, Rules) {
 }
 
 TEST(WindowsCommandLine, TheTwoQueries) {
-    EXPECT_EQ(windowsCommandLine(hostinfo::kPowerShell, hostinfo::kAdapterQueryArgs),
+    EXPECT_EQ(windowsCommandLine("powershell", expected::kAdapterQuery),
               "powershell -NoProfile -ExecutionPolicy ByPass -Command "
               "\"[Console]::OutputEncoding = [System.Text.Encoding]::UTF8;\" "
               "\"Get-NetAdapter | Select-Object Name, InterfaceDescription,MacAddress,PnPDeviceID | ConvertTo-Json\"");
-    EXPECT_EQ(windowsCommandLine(hostinfo::kPowerShell, hostinfo::kUuidQueryArgs),
+    EXPECT_EQ(windowsCommandLine("powershell", expected::kUuidQuery),
               "powershell \"Get-CimInstance -ClassName Win32_ComputerSystemProduct | Select-Object -ExpandProperty "
               "UUID\"");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "expected_queries.h"
 #include "fake_runner.h"
 #include "hostinfo/identity.h"
 
@@ -40,9 +41,7 @@ TEST(GetWindowsUUIDFromHW, DropsTheLineEndAndParses) {
         EXPECT_EQ(uuid ? canonicalUuid(*uuid) : uuid.error().text, c.want);
         ASSERT_EQ(fake.calls.size(), 1u);
         EXPECT_EQ(fake.calls[0].program, "powershell");
-        EXPECT_EQ(fake.calls[0].args, std::vector<std::string>{"Get-CimInstance -ClassName "
-                                                               "Win32_ComputerSystemProduct | Select-Object "
-                                                               "-ExpandProperty UUID"});
+        EXPECT_EQ(fake.calls[0].args, expected::kUuidQuery);
     }
 }
 
@@ -132,7 +131,7 @@ TEST(GetWindowsMacAddress, InventoryFailureIsPrefixed) {
         ASSERT_TRUE(macs.error.has_value());
         EXPECT_EQ(macs.error->text, c.want);
         ASSERT_EQ(fake.calls.size(), 1u);
-        EXPECT_EQ(fake.calls[0].args.size(), 6u);
+        EXPECT_EQ(fake.calls[0].args, expected::kAdapterQuery);
     }
 }
 

@@ -96,9 +96,12 @@ add_test(NAME wine.msi_install_upgrade_uninstall
 set_tests_properties(wine.msi_install_upgrade_uninstall PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
   TIMEOUT 300)
 
-# Only system DLLs, and the exploit mitigations read from the PE header.
+# Exactly the two system DLLs the README names.
 add_test(NAME windows.imports_only_system_dlls
   COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-imports.sh ${OBJDUMP} $<TARGET_FILE:collection>)
+# The exploit mitigations, read from the PE header.
+add_test(NAME windows.exploit_mitigations
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-mitigations.sh ${OBJDUMP} $<TARGET_FILE:collection>)
 
 # Every scenario runs through the end-to-end driver built for Windows, as it
 # would on a Windows host: a PE program under Wine that starts collection.exe

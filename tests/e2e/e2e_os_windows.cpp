@@ -7,6 +7,7 @@
 #include "base/ascii.h"
 #include "e2e_os.h"
 #include "platform/command_line.h"
+#include "platform/system_message.h"
 #include "platform/windows/handle.h"
 #include "platform/windows/wide.h"
 
@@ -19,24 +20,8 @@ using platform::toWide;
 
 using Handle = platform::WindowsHandle;
 
-// The system's text for an error, as the command shows it: FormatMessage's
-// own wording in US English (the default language where there is none),
-// without its line break.
-std::string systemText(DWORD error) {
-    for (const DWORD language : {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), DWORD{0}}) {
-        wchar_t* buffer = nullptr;
-        const DWORD n =
-            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, error, language, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-        if (n == 0 || buffer == nullptr) continue;
-        std::wstring_view text(buffer, n);
-        while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.remove_suffix(1);
-        std::string message = fromWide(text);
-        LocalFree(buffer);
-        return message;
-    }
-    return "error " + std::to_string(error);
-}
+// The system's text for an error, as the command shows it.
+std::string systemText(DWORD error) { return platform::systemMessage(static_cast<int>(error)); }
 
 std::string lowered(std::string_view s) {
     std::string out(s);

@@ -99,7 +99,34 @@ struct ScenarioFiles {
         if (auto plain = setup(name)) return plain;
         return readIfExists(e2e::defaultsRoot() / name);
     }
+    // The scenario's own file that expect(name) reads, or would read once
+    // written: the platform's one where there is one.
+    fs::path expectPath(const std::string& name) const {
+        const fs::path specific = dir / (name + "." + e2e::host().platform);
+        return fs::exists(specific) ? specific : dir / name;
+    }
 };
+
+// With E2E_REGENERATE=1 the driver writes what the command did into the
+// scenario's expect files wherever that differs from what they say, instead
+// of failing (scripts/regenerate-golden.sh; review the diff before keeping it).
+bool regenerating() {
+    const char* v = std::getenv("E2E_REGENERATE");
+    return v != nullptr && std::string_view(v) == "1";
+}
+
+// Writes `actual` as the scenario's `name` when the expectation read through
+// `expected` differs; `placeholders` turns actual text back into the
+// placeholders the file may hold.
+void regenerate(const ScenarioFiles& files, const std::string& name, const std::string& expected, std::string actual,
+                const std::vector<std::pair<std::string, std::string>>& placeholders) {
+    if (actual == expected) return;
+    for (const auto& [text, placeholder] : placeholders) {
+        if (!text.empty()) actual = replaceAll(actual, text, placeholder);
+    }
+    testutil::writeFile(files.expectPath(name), actual);
+    std::printf("regenerated %s\n", files.expectPath(name).string().c_str());
+}
 
 // Everything set up for one run of the command. `skip` says why the scenario
 // cannot run here, when it cannot.
@@ -215,11 +242,34 @@ void checkAgainstSchema(const fs::path& out, const fs::path& tmp) {
                                  << testutil::readFile(check.stderrFile);
 }
 
+std::string expectedStdout(const ScenarioFiles& files, const std::string& openError) {
+    const std::string want =
+        replaceAll(files.expect("expect.stdout").value_or(""), "@PATHVAR@", e2e::host().pathVariable);
+    return replaceAll(want, "@OPEN_ERROR@", openError);
+}
+
 void checkOutcome(const ScenarioFiles& files, const Prepared& run, const e2e::Result& result,
                   const std::string& openError) {
     const e2e::Host& host = e2e::host();
-    std::string wantStdout = replaceAll(files.expect("expect.stdout").value_or(""), "@PATHVAR@", host.pathVariable);
-    wantStdout = replaceAll(wantStdout, "@OPEN_ERROR@", openError);
+    const fs::path out = run.work / "collection.txt";
+    if (regenerating()) {
+        if (!files.expect("expect.stdout-prefix")) {
+            regenerate(files, "expect.stdout", expectedStdout(files, openError), result.stdoutBytes,
+                       {{openError, "@OPEN_ERROR@"}, {host.pathVariable, "@PATHVAR@"}});
+        }
+        regenerate(files, "expect.status", trimmed(files.expect("expect.status").value_or("0")),
+                   std::to_string(result.status), {});
+        if (auto calls = files.expect("expect.calls")) {
+            regenerate(files, "expect.calls", *calls, readIfExists(run.log).value_or(""), {});
+        }
+        if (auto want = files.expect("expect.collection.txt")) {
+            regenerate(files, "expect.collection.txt", replaceAll(*want, "@VERSION@", host.version),
+                       readIfExists(out).value_or(""), {{host.version, "@VERSION@"}});
+        }
+    }
+    // What follows reads the expect files again: after regenerating, it
+    // checks what no file could say (a file written where none should be).
+    const std::string wantStdout = expectedStdout(files, openError);
     if (auto prefix = files.expect("expect.stdout-prefix")) {
         EXPECT_TRUE(result.stdoutBytes.starts_with(*prefix) && result.stdoutBytes.size() > prefix->size())
             << "stdout: " << result.stdoutBytes;
@@ -233,7 +283,6 @@ void checkOutcome(const ScenarioFiles& files, const Prepared& run, const e2e::Re
         EXPECT_EQ(readIfExists(run.log).value_or(""), *calls);
     }
 
-    const fs::path out = run.work / "collection.txt";
     if (auto want = files.expect("expect.collection.txt")) {
         EXPECT_EQ(readIfExists(out).value_or("<no file>"), replaceAll(*want, "@VERSION@", host.version));
         if (result.status == 0 && !host.documentCheck.empty()) checkAgainstSchema(out, run.tmp.path());

@@ -35,21 +35,10 @@
 #include <thread>
 #include <vector>
 
+#include "expected_queries.h"
 #include "standin_os.h"
 
 namespace {
-
-const std::vector<std::string> kAdapterQuery = {
-    "-NoProfile",
-    "-ExecutionPolicy",
-    "ByPass",
-    "-Command",
-    "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8;",
-    "Get-NetAdapter | Select-Object Name, InterfaceDescription,MacAddress,PnPDeviceID | ConvertTo-Json",
-};
-const std::vector<std::string> kUuidQuery = {
-    "Get-CimInstance -ClassName Win32_ComputerSystemProduct | Select-Object -ExpandProperty UUID",
-};
 
 std::string logPath;
 
@@ -99,12 +88,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string kind;
     std::string base;
-    if (args == kAdapterQuery) {
+    if (args == expected::kAdapterQuery) {
         const std::string n = std::to_string(countAdapterCalls() + 1);
         kind = "adapters " + n;
         base = "adapters" + n;
         if (!readFile(scenario + base + ".out")) base = "adapters";
-    } else if (args == kUuidQuery) {
+    } else if (args == expected::kUuidQuery) {
         kind = "uuid";
         base = "uuid";
     } else {
