@@ -5,8 +5,8 @@
 
 int main() {
     for (int call = 0; call < 3; ++call) {
-        const auto out = call == 1 ? platform::RunProgram(hostinfo::kPowerShell, hostinfo::kUuidQueryArgs)
-                                   : platform::RunProgram(hostinfo::kPowerShell, hostinfo::kAdapterQueryArgs);
+        const auto out = call == 1 ? platform::RunProgram(hostinfo::kPowerShell, hostinfo::uuidQueryArgs())
+                                   : platform::RunProgram(hostinfo::kPowerShell, hostinfo::adapterQueryArgs());
         if (!out) return 1;
     }
     return 0;

@@ -404,6 +404,9 @@ private:
         WinNic nic;
         for (;;) {
             if (auto err = skipToToken()) return err;
+            // The visitor may have moved the strings out: a moved-from string
+            // is valid, and clear() leaves it empty.
+            // NOLINTNEXTLINE(bugprone-use-after-move)
             for (std::string* field : {&nic.Name, &nic.Description, &nic.PnPDeviceID, &nic.MacAddress}) field->clear();
             std::optional<base::Error> err;
             if (s_[i_] == '{') {

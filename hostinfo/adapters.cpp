@@ -17,7 +17,7 @@ namespace {
 // system's text for it, as bad input would.
 template <typename Decode>
 auto queryAdapters(const platform::ProgramRunner& run, Decode decode) -> decltype(decode(std::string_view())) {
-    auto output = run(kPowerShell, kAdapterQueryArgs);
+    auto output = run(kPowerShell, adapterQueryArgs());
     if (!output) {
         return std::unexpected(
             base::Error{"[getWindowsInterfaces]: failed to get interface information: " + output.error().text});

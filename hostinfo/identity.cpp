@@ -31,7 +31,7 @@ bool isVirtualOrLoopback(std::string_view description) {
 }  // namespace
 
 std::expected<Uuid, base::Error> getWindowsUUIDFromHW(const platform::ProgramRunner& run) {
-    auto output = run(kPowerShell, kUuidQueryArgs);
+    auto output = run(kPowerShell, uuidQueryArgs());
     if (!output) return std::unexpected(std::move(output.error()));
     // The line ends in CR LF; an output too short to hold it leaves nothing.
     std::string_view text = *output;

@@ -33,7 +33,7 @@ public:
     // A pipe hands over at most its buffer size at a time; offering a read
     // more room gains nothing, and tools that check every byte of a read's
     // buffer (valgrind) would pay for all of it on every call.
-    static constexpr std::size_t kReadSize = 64 * 1024;
+    static constexpr std::size_t kReadSize = std::size_t{64} * 1024;
 
     // Room for the next read: kReadSize bytes, or none when memory has run
     // out.

@@ -4,6 +4,6 @@
 set -euo pipefail
 objdump=$1
 exe=$2
-imports=$("$objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
+imports=$("$objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort -u | tr '\n' ' ')
 echo "imports: $imports"
 [ "$imports" = "kernel32.dll msvcrt.dll " ] || { echo "FAILED: expected kernel32.dll and msvcrt.dll only"; exit 1; }

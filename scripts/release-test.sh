@@ -25,8 +25,8 @@ installed="collection.exe $(grep -v '^#' "$root/packaging/files.txt" | xargs -n1
 
 bash "$here/release.sh" "$exe" "$map" "$commit_file" "$tmp/plain" 9.9.9 >/dev/null
 cd "$tmp/plain"
-[ "$(ls | tr '\n' ' ')" = "SHA256SUMS collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection.exe " ] ||
-  fail "unsigned release holds: $(ls)"
+[ "$(printf '%s ' *)" = "SHA256SUMS collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection.exe " ] ||
+  fail "unsigned release holds: $(printf '%s ' *)"
 [ "$(awk '{print $2}' SHA256SUMS | tr '\n' ' ')" = "collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection.exe " ] ||
   fail "SHA256SUMS: $(cat SHA256SUMS)"
 sha256sum --quiet -c SHA256SUMS || fail "SHA256SUMS does not hold"
@@ -38,7 +38,7 @@ echo "zip: $(entries collection-9.9.9-win64.zip)"
 
 # The package, from its tables.
 msi=collection-9.9.9-x64.msi
-[ "$(rows $msi File | cut -f3 | sort | tr '\n' ' ')" = "$(echo $installed | tr ' ' '\n' | sort | tr '\n' ' ')" ] ||
+[ "$(rows $msi File | cut -f3 | sort | tr '\n' ' ')" = "$(tr ' ' '\n' <<<"$installed" | sort | tr '\n' ' ')" ] ||
   fail "package files: $(rows $msi File | cut -f3)"
 mkdir files && (cd files && msiextract ../$msi >/dev/null)
 cmp -s "files/collection/collection.exe" "$exe" || fail "the package does not carry the built collection.exe"

@@ -33,7 +33,7 @@ cp "$tmp/signed.exe" "$tmp/tampered.exe"
 size=$(stat -c %s "$tmp/tampered.exe")
 offset=$((size / 2))
 byte=$(od -An -tu1 -j "$offset" -N1 "$tmp/tampered.exe" | tr -d ' ')
-printf "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of="$tmp/tampered.exe" bs=1 seek="$offset" conv=notrunc 2>/dev/null
+printf '%b' "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of="$tmp/tampered.exe" bs=1 seek="$offset" conv=notrunc 2>/dev/null
 if osslsigncode verify -CAfile "$tmp/cert.pem" -in "$tmp/tampered.exe" >/dev/null 2>&1; then
   echo "FAILED: a tampered file still verifies"
   exit 1

@@ -8,18 +8,20 @@
 # signing and the exploit mitigations), the Linux build again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and each fuzz target for FUZZ_SECONDS (default
 # 60). Release (-O3) builds of both platforms are built too, warnings as
-# errors, the release is built twice and compared, and the hosted Windows
-# workflow is checked as YAML.
+# errors, and the release is built twice and compared. The static analysis
+# (scripts/static-analysis.sh: clang-tidy, shellcheck, actionlint) runs once
+# the Linux build is configured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 if git rev-parse --git-dir >/dev/null 2>&1; then
   git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 fi
-/usr/bin/python3 -c 'import sys, yaml; [yaml.safe_load(open(f)) for f in sys.argv[1:]]' .github/workflows/*.yml
 for preset in linux windows sanitize; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
+  # The analysis reads the Linux build's compile commands.
+  [ "$preset" != linux ] || bash scripts/static-analysis.sh
   ctest --preset "$preset"
 done
 for preset in linux-release windows-release; do
@@ -28,7 +30,7 @@ for preset in linux-release windows-release; do
 done
 cmake --build --preset windows --target release
 # The release target's own output: every file SHA256SUMS lists holds.
-(cd build/windows/release && sha256sum --quiet -c SHA256SUMS && echo "release: $(ls | tr '\n' ' ')")
+(cd build/windows/release && sha256sum --quiet -c SHA256SUMS && echo "release: $(printf '%s ' *)")
 bash scripts/reproducible-test.sh
 cmake --preset fuzz -DCOLLECTION_FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 cmake --build --preset fuzz

@@ -15,7 +15,7 @@ for scenario in "$@"; do
     in_console "$wine cmd /c \"$(winpath "$probe") & $(winpath "$collection") & $(winpath "$probe")\"")
   pages=$(grep -o 'codepages=[0-9]*/[0-9]*' <<<"$screen" || true)
   calls=$(cat "$tmp/calls.log" 2>/dev/null || true)
-  echo "$(basename "$scenario"): queries: $(echo $calls); probes:"
+  echo "$(basename "$scenario"): queries: ${calls//$'\n'/ }; probes:"
   echo "$pages"
   if [ "$(wc -l <<<"$pages")" -ne 2 ] || [ "$(head -n1 <<<"$pages")" != "$(tail -n1 <<<"$pages")" ] || [ -z "$calls" ]; then
     echo "FAILED: the console's code pages changed (or the run did not happen)"

@@ -17,13 +17,13 @@ with_standin "$scenario" env WINEDEBUG=+pid,+loaddll "$wine" "$collection" >"$tm
 pid=$(grep -m1 -i 'Loaded L".*collection\.exe"' "$tmp/trace.txt" | cut -d: -f1)
 [ -n "$pid" ] || { echo "FAILED: no trace of collection.exe"; cat "$tmp/trace.txt"; exit 1; }
 # The trace doubles each backslash of a path.
-loaded=$(grep "^$pid:.*:loaddll:" "$tmp/trace.txt" | sed -n 's/.*Loaded L"\([^"]*\)".*/\1/p' | tr -s '\\' |
-  grep -vi 'collection\.exe$' | tr 'A-Z' 'a-z' | sort -u)
-echo "loaded:" $loaded
+loaded=$(grep "^$pid:.*:loaddll:" "$tmp/trace.txt" | sed -n 's/.*Loaded L"\([^"]*\)".*/\1/p' | tr -s "\\\\" |
+  grep -vi 'collection\.exe$' | tr '[:upper:]' '[:lower:]' | sort -u)
+echo "loaded:" "$(tr '\n' ' ' <<<"$loaded")"
 status=0
 for dll in $loaded; do
   case "$dll" in
-    'c:\windows\system32\'@(ntdll|kernelbase|kernel32|msvcrt).dll) ;;
+    "c:\\windows\\system32\\"@(ntdll|kernelbase|kernel32|msvcrt).dll) ;;
     *) echo "FAILED: loaded $dll"; status=1 ;;
   esac
 done

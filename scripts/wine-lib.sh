@@ -1,10 +1,11 @@
+# shellcheck shell=bash
 # Shared by the Wine test scripts (sourced).
 
 # What a scenario folder leaves out (uuid.out) the stand-in reads from here.
 defaults=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/defaults" && pwd)
 
 # A host path as Wine shows it: the host's root directory is drive Z:.
-winpath() { echo "Z:$1" | tr / '\\'; }
+winpath() { echo "Z:$1" | tr / "\\\\"; }
 
 # Makes a fresh folder for one run and sets `tmp` to it: the stand-in
 # STANDIN as bin/powershell.exe, an empty working directory work/, and app/

@@ -16,5 +16,5 @@ rm -rf "$prefix"
 "$wine" reg delete 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v PATHEXT /f >/dev/null 2>&1
 "$(dirname "$wine")/wineserver" -w
 found=$(find "$prefix/drive_c" -iname powershell.exe)
-[ -z "$found" ] || rm -f $found
+[ -z "$found" ] || find "$prefix/drive_c" -iname powershell.exe -delete
 echo "wine prefix ready in $prefix (removed: ${found:-nothing})"

@@ -204,7 +204,7 @@ protected:
     std::string standInPath() const { return (bin() / "powershell.exe").string(); }
 
     static std::expected<platform::ProgramOutput, base::Error> runAdapterQuery() {
-        return platform::RunProgram(hostinfo::kPowerShell, hostinfo::kAdapterQueryArgs);
+        return platform::RunProgram(hostinfo::kPowerShell, hostinfo::adapterQueryArgs());
     }
 
     std::string queriesRun() const { return fs::exists(log()) ? testutil::readFile(log()) : ""; }

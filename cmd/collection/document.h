@@ -33,7 +33,7 @@ bool isPciAdapter(const hostinfo::WinNic& nic);
 using DocumentSink = std::function<std::optional<base::Error>(std::string_view bytes)>;
 
 // The size of the buffer the command writes the document through.
-constexpr std::size_t kDocumentBufferSize = 64 * 1024;
+constexpr std::size_t kDocumentBufferSize = std::size_t{64} * 1024;
 
 // Writes the document as indented JSON: four blanks per level, ": " after a
 // key, "[]" for an empty list and null for an absent one, LF line ends and no

@@ -9,7 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <expected>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -83,15 +87,16 @@ std::optional<base::Error> start(Subprocess& child, const std::string& path, std
 
     SpawnResources res;
     if (::pipe2(res.pipe, O_CLOEXEC) != 0) return startFailure(errno);
-    if (int err = posix_spawn_file_actions_init(&res.actions); err != 0) return startFailure(err);
+    if (const int err = posix_spawn_file_actions_init(&res.actions); err != 0) return startFailure(err);
     res.actionsReady = true;
     // Standard error goes to the null device: it is never shown, and nothing
     // has to drain it, so a child that writes a lot to it cannot block.
-    if (int err = posix_spawn_file_actions_addopen(&res.actions, 0, "/dev/null", O_RDONLY, 0); err != 0) {
+    if (const int err = posix_spawn_file_actions_addopen(&res.actions, 0, "/dev/null", O_RDONLY, 0); err != 0) {
         return startFailure(err);
     }
-    if (int err = posix_spawn_file_actions_adddup2(&res.actions, res.pipe[1], 1); err != 0) return startFailure(err);
-    if (int err = posix_spawn_file_actions_addopen(&res.actions, 2, "/dev/null", O_WRONLY, 0); err != 0) {
+    if (const int err = posix_spawn_file_actions_adddup2(&res.actions, res.pipe[1], 1); err != 0)
+        return startFailure(err);
+    if (const int err = posix_spawn_file_actions_addopen(&res.actions, 2, "/dev/null", O_WRONLY, 0); err != 0) {
         return startFailure(err);
     }
 
@@ -102,7 +107,7 @@ std::optional<base::Error> start(Subprocess& child, const std::string& path, std
     for (std::string& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    if (int err = posix_spawn(&child.pid, path.c_str(), &res.actions, nullptr, argv.data(), environ); err != 0) {
+    if (const int err = posix_spawn(&child.pid, path.c_str(), &res.actions, nullptr, argv.data(), environ); err != 0) {
         return startFailure(err);
     }
     // Our copy of the write end closes with `res`: it must, or the pipe never
