@@ -1,6 +1,8 @@
 # The Windows build's tests, run under Wine on the build machine: the unit
 # tests, every end-to-end scenario against collection.exe, and a check that the
-# executable needs no DLL beyond the system's.
+# executable needs no DLL beyond the system's. GoogleTest programs run through
+# scripts/wine-gtest.sh, which runs one again only when Wine ended before the
+# program started.
 find_program(WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH REQUIRED)
 find_program(OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
 set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
@@ -9,11 +11,13 @@ set(WINE_ENV "WINEPREFIX=${WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,
 add_test(NAME wine.prefix COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh ${WINE} ${WINE_PREFIX})
 set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 
-add_test(NAME wine.unit_tests COMMAND ${WINE} $<TARGET_FILE:collection_unit_tests>)
+set(WINE_GTEST bash ${PROJECT_SOURCE_DIR}/scripts/wine-gtest.sh ${WINE})
+
+add_test(NAME wine.unit_tests COMMAND ${WINE_GTEST} $<TARGET_FILE:collection_unit_tests>)
 set_tests_properties(wine.unit_tests PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 300)
 
 # The runner's faults that Wine never produces, through link-time doubles.
-add_test(NAME wine.windows_runner COMMAND ${WINE} $<TARGET_FILE:windows_runner_tests>)
+add_test(NAME wine.windows_runner COMMAND ${WINE_GTEST} $<TARGET_FILE:windows_runner_tests>)
 set_tests_properties(wine.windows_runner PROPERTIES
   ENVIRONMENT "${WINE_ENV};E2E_STANDIN=Z:$<TARGET_FILE:fake_powershell>" FIXTURES_REQUIRED wine TIMEOUT 300)
 
@@ -126,7 +130,7 @@ foreach(filter ${e2e_filters})
   if(short STREQUAL "*")
     set(short large)
   endif()
-  add_test(NAME wine.e2e.${short} COMMAND ${WINE} $<TARGET_FILE:collection_e2e_tests> --gtest_filter=${filter})
+  add_test(NAME wine.e2e.${short} COMMAND ${WINE_GTEST} $<TARGET_FILE:collection_e2e_tests> --gtest_filter=${filter})
   set_tests_properties(wine.e2e.${short} PROPERTIES ENVIRONMENT "${E2E_ENV}" FIXTURES_REQUIRED wine TIMEOUT 180)
 endforeach()
 
@@ -137,7 +141,7 @@ add_test(NAME wine.locale_de
   COMMAND sh -c "mkdir -p '${CMAKE_BINARY_DIR}/locales' && localedef -i de_DE -f UTF-8 '${CMAKE_BINARY_DIR}/locales/de_DE.UTF-8'")
 set_tests_properties(wine.locale_de PROPERTIES FIXTURES_SETUP locale_de)
 add_test(NAME wine.e2e.german_host.existing_file_held
-  COMMAND ${WINE} $<TARGET_FILE:collection_e2e_tests> --gtest_filter=E2E/Scenario.Run/existing_file_held)
+  COMMAND ${WINE_GTEST} $<TARGET_FILE:collection_e2e_tests> --gtest_filter=E2E/Scenario.Run/existing_file_held)
 set_tests_properties(wine.e2e.german_host.existing_file_held PROPERTIES
   ENVIRONMENT "${E2E_ENV};LANG=de_DE.UTF-8;LOCPATH=${CMAKE_BINARY_DIR}/locales"
   FIXTURES_REQUIRED "wine;locale_de" TIMEOUT 180)
