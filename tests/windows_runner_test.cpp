@@ -48,6 +48,11 @@ struct Fakes {
         const std::lock_guard<std::mutex> hold(lock);
         calls.push_back(std::move(call));
     }
+    // The steps recorded since the last call, which are then forgotten.
+    std::vector<std::string> takeCalls() {
+        const std::lock_guard<std::mutex> hold(lock);
+        return std::exchange(calls, {});
+    }
 };
 Fakes fakes;
 
@@ -209,6 +214,13 @@ protected:
 
     std::string queriesRun() const { return fs::exists(log()) ? testutil::readFile(log()) : ""; }
 
+    // Waits up to 10 seconds for the stand-in to log a query.
+    void waitForAQuery() const {
+        for (int i = 0; i < 200 && queriesRun().empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
 private:
     testutil::TempDir tmp_;
 };
@@ -234,7 +246,7 @@ TEST_F(WindowsRunner, QueryHoldsNoneOfOurInheritableHandles) {
     HANDLE writeEnd = nullptr;
     ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &sa, 0));
     auto pending = std::async(std::launch::async, runAdapterQuery);
-    for (int i = 0; i < 200 && queriesRun().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    waitForAQuery();
     CloseHandle(writeEnd);
     char byte = 0;
     DWORD n = 0;
@@ -324,36 +336,23 @@ TEST_F(WindowsRunner, ConsoleControlEndsTheQueryThenRestores) {
         SCOPED_TRACE("event " + std::to_string(event));
         fs::remove(log());
         auto pending = std::async(std::launch::async, runAdapterQuery);
-        for (int i = 0; i < 200 && queriesRun().empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        waitForAQuery();
         ASSERT_EQ(queriesRun(), "adapters 1\n") << "the query never started";
         PHANDLER_ROUTINE handler = fakes.handler;
         ASSERT_NE(handler, nullptr) << "no console control handler installed";
 
         fakes.outputCodePage = 65001;  // what Windows PowerShell does
-        {
-            const std::lock_guard<std::mutex> hold(fakes.lock);
-            fakes.calls.clear();
-        }
+        fakes.takeCalls();
         EXPECT_FALSE(handler(event)) << "the default handling must go on";
-        {
-            const std::lock_guard<std::mutex> hold(fakes.lock);
-            EXPECT_EQ(fakes.calls, (std::vector<std::string>{"end query", "output code page 437"}));
-        }
+        EXPECT_EQ(fakes.takeCalls(), (std::vector<std::string>{"end query", "output code page 437"}));
         EXPECT_EQ(pending.wait_for(std::chrono::seconds(9)), std::future_status::timeout)
             << "the ended query was reported while Windows ends the process";
         pending.wait();
     }
     // Once the query has ended, there is no job left to end.
-    {
-        const std::lock_guard<std::mutex> hold(fakes.lock);
-        fakes.calls.clear();
-    }
+    fakes.takeCalls();
     EXPECT_FALSE(fakes.handler.load()(CTRL_C_EVENT));
-    {
-        const std::lock_guard<std::mutex> hold(fakes.lock);
-        EXPECT_TRUE(fakes.calls.empty()) << fakes.calls.front();
-    }
+    EXPECT_EQ(fakes.takeCalls(), std::vector<std::string>{});
     // If Windows did not end the process after all, the next query runs as
     // usual, without waiting for a stop.
     fs::remove(scenario() / "adapters.sleep.ms");
@@ -362,13 +361,9 @@ TEST_F(WindowsRunner, ConsoleControlEndsTheQueryThenRestores) {
     auto out = next.get();
     ASSERT_TRUE(out.has_value()) << out.error().text;
     // Other events change nothing.
-    {
-        const std::lock_guard<std::mutex> hold(fakes.lock);
-        fakes.calls.clear();
-    }
+    fakes.takeCalls();
     EXPECT_FALSE(fakes.handler.load()(CTRL_LOGOFF_EVENT));
-    const std::lock_guard<std::mutex> hold(fakes.lock);
-    EXPECT_TRUE(fakes.calls.empty());
+    EXPECT_EQ(fakes.takeCalls(), std::vector<std::string>{});
 }
 
 }  // namespace

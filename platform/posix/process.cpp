@@ -94,8 +94,9 @@ std::optional<base::Error> start(Subprocess& child, const std::string& path, std
     if (const int err = posix_spawn_file_actions_addopen(&res.actions, 0, "/dev/null", O_RDONLY, 0); err != 0) {
         return startFailure(err);
     }
-    if (const int err = posix_spawn_file_actions_adddup2(&res.actions, res.pipe[1], 1); err != 0)
+    if (const int err = posix_spawn_file_actions_adddup2(&res.actions, res.pipe[1], 1); err != 0) {
         return startFailure(err);
+    }
     if (const int err = posix_spawn_file_actions_addopen(&res.actions, 2, "/dev/null", O_WRONLY, 0); err != 0) {
         return startFailure(err);
     }

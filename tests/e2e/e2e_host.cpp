@@ -32,6 +32,7 @@ Host makeHost() {
     h.allocFailsLibrary = envOr("E2E_ALLOC_FAILS", E2E_DEFAULT_ALLOC_FAILS);
     std::istringstream check(envOr("E2E_DOCUMENT_CHECK", E2E_DEFAULT_DOCUMENT_CHECK));
     for (std::string word; check >> word;) h.documentCheck.push_back(word);
+    h.regenerate = envOr("E2E_REGENERATE", "") == "1";
     const std::string wine = envOr("E2E_WINE", "");
     if (wine.empty()) {
         // E2E_WRAPPER runs the command under a tool, valgrind for instance.

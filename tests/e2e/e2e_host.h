@@ -47,6 +47,9 @@ struct Host {
     // valgrind or AddressSanitizer, which need more address space than any
     // such limit leaves and bring allocators of their own.
     bool memoryCanRunOut = false;
+    // E2E_REGENERATE=1: the scenarios' expect files are rewritten from what
+    // the command does (scripts/regenerate-golden.sh).
+    bool regenerate = false;
 
     // A host path as the binary under test sees it.
     std::string nativePath(const std::filesystem::path& path) const;

@@ -107,16 +107,9 @@ struct ScenarioFiles {
     }
 };
 
-// With E2E_REGENERATE=1 the driver writes what the command did into the
-// scenario's expect files wherever that differs from what they say, instead
-// of failing (scripts/regenerate-golden.sh; review the diff before keeping it).
-bool regenerating() {
-    const char* v = std::getenv("E2E_REGENERATE");
-    return v != nullptr && std::string_view(v) == "1";
-}
-
 // Writes `actual` as the scenario's `name` when the expectation read through
-// `expected` differs; `placeholders` turns actual text back into the
+// `expected` differs, instead of failing (Host::regenerate; the diff is for a
+// person to review); `placeholders` turns actual text back into the
 // placeholders the file may hold.
 void regenerate(const ScenarioFiles& files, const std::string& name, const std::string& expected, std::string actual,
                 const std::vector<std::pair<std::string, std::string>>& placeholders) {
@@ -124,8 +117,9 @@ void regenerate(const ScenarioFiles& files, const std::string& name, const std::
     for (const auto& [text, placeholder] : placeholders) {
         if (!text.empty()) actual = replaceAll(actual, text, placeholder);
     }
-    testutil::writeFile(files.expectPath(name), actual);
-    std::printf("regenerated %s\n", files.expectPath(name).string().c_str());
+    const fs::path path = files.expectPath(name);
+    testutil::writeFile(path, actual);
+    std::printf("regenerated %s\n", path.string().c_str());
 }
 
 // Everything set up for one run of the command. `skip` says why the scenario
@@ -252,7 +246,7 @@ void checkOutcome(const ScenarioFiles& files, const Prepared& run, const e2e::Re
                   const std::string& openError) {
     const e2e::Host& host = e2e::host();
     const fs::path out = run.work / "collection.txt";
-    if (regenerating()) {
+    if (host.regenerate) {
         if (!files.expect("expect.stdout-prefix")) {
             regenerate(files, "expect.stdout", expectedStdout(files, openError), result.stdoutBytes,
                        {{openError, "@OPEN_ERROR@"}, {host.pathVariable, "@PATHVAR@"}});
