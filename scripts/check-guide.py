@@ -51,9 +51,12 @@ def slug(heading):
     return re.sub(r'[^\w\- ]', '', text).replace(' ', '-')
 
 
+def without_code(text):
+    return re.sub(r'^```.*?^```$', '', text, flags=re.S | re.M)
+
+
 def anchors(text):
-    outside_code = re.sub(r'^```.*?^```$', '', text, flags=re.S | re.M)
-    return {slug(h) for h in re.findall(r'^#+ (.*)$', outside_code, flags=re.M)}
+    return {slug(h) for h in re.findall(r'^#+ (.*)$', without_code(text), flags=re.M)}
 
 
 def check_links(paths):
@@ -61,7 +64,7 @@ def check_links(paths):
     for path in paths:
         with open(path, encoding='utf-8') as f:
             text = f.read()
-        for target in LINK.findall(re.sub(r'^```.*?^```$', '', text, flags=re.S | re.M)):
+        for target in LINK.findall(without_code(text)):
             if re.match(r'[a-z]+:', target):
                 continue
             name, _, fragment = target.partition('#')

@@ -7,10 +7,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The product files the Linux build compiles: the POSIX implementations and
-# the code that needs no system, the Windows runner's decisions among it.
-mapfile -t sources < <(git ls-files 'base/*.cpp' 'platform/*.cpp' 'hostinfo/*.cpp' 'cmd/*.cpp' |
-                       grep -v '^platform/windows/'; echo platform/windows/runner_decisions.cpp)
+# The product files the Linux build compiles, as its compile commands list
+# them: the POSIX implementations and the code that needs no system.
+mapfile -t sources < <(/usr/bin/python3 -c '
+import json, os, sys
+root = os.getcwd() + "/"
+for entry in json.load(open("build/linux/compile_commands.json")):
+    path = os.path.relpath(os.path.join(entry["directory"], entry["file"]), root)
+    if path.split("/")[0] in ("base", "platform", "hostinfo", "cmd"):
+        print(path)
+' | sort -u)
 # The build's flags are g++'s: clang 16 spells C++23 as c++2b, and reports
 # concepts as 201907L, which hides std::expected in libstdc++ 12 from it (the
 # fuzz build works around it the same way).
