@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -43,9 +44,30 @@ private:
 
 // Opens `name` for reading and writing, creating it or truncating it to zero
 // length, shared for reading and writing and not inherited by child processes.
-// Failure: "open <name>: <system message>" ("is a directory" when a directory
-// of that name is in the way).
+// The command runs with privileges in folders others may have written to, so
+// a link in place of the file is never followed and nothing of what it names
+// changes: the name is opened without following a link and without
+// truncating, the open file is checked (OpenedFileRefusal), and only then is
+// it truncated. Failure: "open <name>: <text>", the system's message or the
+// refusal's text ("is a directory" when a directory of that name is in the
+// way; on POSIX a symbolic link gives the system's "too many levels of
+// symbolic links").
 std::expected<OutputFile, base::Error> CreateOutputFile(std::string_view name);
+
+// What the check between opening and truncating needs to know of the file
+// that was opened.
+struct OpenedFile {
+    bool directory = false;
+    bool link = false;        // a reparse point (Windows): a symbolic link, a junction
+    bool regular = false;     // a file on a disk: not a device, pipe, socket or FIFO
+    std::uint64_t names = 1;  // its hard links, this name included
+};
+
+// Why such a file is not written, or nothing when it may be: "is a directory",
+// "is a symbolic link or junction", "is not a regular file", "is a hard link
+// (the file has <n> names)". A file with another name is refused because
+// truncating it would empty that other file too.
+std::optional<std::string> OpenedFileRefusal(const OpenedFile& file);
 
 // Writes every byte, repeating short writes. Failure: "write <name>: <system
 // message>".

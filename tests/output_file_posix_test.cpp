@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <iterator>
+
 #include "platform/output_file.h"
 #include "temp_dir.h"
 
@@ -31,6 +34,44 @@ TEST(OutputFile, ClosedOnExec) {
     const int flags = ::fcntl(static_cast<int>(file->handle()), F_GETFD);
     EXPECT_NE(flags & FD_CLOEXEC, 0);
     EXPECT_FALSE(CloseOutputFile(*file, "collection.txt").has_value());
+}
+
+// collection.txt as a link someone put there, or a FIFO: refused with the
+// reason, and what it names keeps its bytes, size and time; a dangling
+// link's target is not created.
+TEST(OutputFile, RefusesWhatIsNotAPlainFile) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& path, const fs::path& target)> make;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"symbolic link to a file", [](auto& path, auto& target) { fs::create_symlink(target, path); },
+         "too many levels of symbolic links"},
+        {"symbolic link to a missing file",
+         [](auto& path, auto& target) { fs::create_symlink(target.parent_path() / "missing.txt", path); },
+         "too many levels of symbolic links"},
+        {"symbolic link to a directory",
+         [](auto& path, auto& target) { fs::create_directory_symlink(target.parent_path(), path); },
+         "too many levels of symbolic links"},
+        {"FIFO", [](auto& path, auto&) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testutil::TempDir dir;
+        fs::create_directory(dir.path() / "elsewhere");
+        const fs::path target = dir.path() / "elsewhere" / "target.txt";
+        const fs::path path = dir.path() / "collection.txt";
+        testutil::writeFile(target, "someone else's file");
+        const testutil::FileState before = testutil::stateOf(target);
+        c.make(path, target);
+        auto file = CreateOutputFile(path.string());
+        ASSERT_FALSE(file.has_value());
+        EXPECT_EQ(file.error().text, "open " + path.string() + ": " + c.want);
+        EXPECT_EQ(testutil::stateOf(target), before);
+        const auto entries = std::distance(fs::directory_iterator(dir.path() / "elsewhere"), fs::directory_iterator());
+        EXPECT_EQ(entries, 1) << "a file was created beside the target";
+    }
 }
 
 TEST(OutputFile, WriteFailureNamesTheFile) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <utility>
 
 #include "platform/output_file.h"
@@ -38,6 +39,35 @@ TEST(OutputFile, MovingHandsTheFileOver) {
     EXPECT_EQ(testutil::readFile(path), "kept");
 }
 
+// Another program may hold the file open while it is replaced.
+TEST(OutputFile, WritesAFileAnotherProgramHoldsOpen) {
+    testutil::TempDir dir;
+    const fs::path path = dir.path() / "collection.txt";
+    testutil::writeFile(path, "old contents");
+    std::ifstream reader(path, std::ios::binary);
+    ASSERT_TRUE(reader.is_open());
+    auto file = CreateOutputFile(path.string());
+    ASSERT_TRUE(file.has_value()) << file.error().text;
+    EXPECT_FALSE(WriteAll(*file, "collection.txt", "new").has_value());
+    EXPECT_FALSE(CloseOutputFile(*file, "collection.txt").has_value());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), std::istreambuf_iterator<char>()), "new");
+}
+
+// A second name for another file: truncating it would empty that file, so
+// neither name's bytes, size or time change.
+TEST(OutputFile, RefusesAHardLink) {
+    testutil::TempDir dir;
+    const fs::path other = dir.path() / "other.txt";
+    const fs::path path = dir.path() / "collection.txt";
+    testutil::writeFile(other, "someone else's file");
+    fs::create_hard_link(other, path);
+    const testutil::FileState before = testutil::stateOf(other);
+    auto file = CreateOutputFile(path.string());
+    ASSERT_FALSE(file.has_value());
+    EXPECT_EQ(file.error().text, "open " + path.string() + ": is a hard link (the file has 2 names)");
+    EXPECT_EQ(testutil::stateOf(other), before);
+}
+
 TEST(OutputFile, DirectoryInTheWay) {
     testutil::TempDir dir;
     const fs::path path = dir.path() / "collection.txt";
@@ -45,6 +75,26 @@ TEST(OutputFile, DirectoryInTheWay) {
     auto file = CreateOutputFile(path.string());
     ASSERT_FALSE(file.has_value());
     EXPECT_EQ(file.error().text, "open " + path.string() + ": is a directory");
+}
+
+// What the check after opening refuses, and why; a plain file with one name
+// is the only thing written.
+TEST(OpenedFileRefusal, SaysWhatIsInTheWay) {
+    struct Case {
+        const char* name;
+        OpenedFile file;
+        std::optional<std::string> want;
+    };
+    const Case cases[] = {
+        {"a plain file", {.regular = true}, std::nullopt},
+        {"a directory", {.directory = true, .regular = true}, "is a directory"},
+        {"a link to a directory", {.directory = true, .link = true, .regular = true}, "is a symbolic link or junction"},
+        {"a link to a file", {.link = true, .regular = true}, "is a symbolic link or junction"},
+        {"a device, pipe or FIFO", {.regular = false}, "is not a regular file"},
+        {"two names", {.regular = true, .names = 2}, "is a hard link (the file has 2 names)"},
+        {"many names", {.regular = true, .names = 1024}, "is a hard link (the file has 1024 names)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OpenedFileRefusal(c.file), c.want) << c.name;
 }
 
 }  // namespace

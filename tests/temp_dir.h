@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -40,6 +41,19 @@ inline void writeFile(const std::filesystem::path& path, std::string_view bytes)
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What a test checks of a file that must stay as it was: its bytes, its size
+// and its modification time.
+struct FileState {
+    std::string bytes;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    bool operator==(const FileState&) const = default;
+};
+
+inline FileState stateOf(const std::filesystem::path& path) {
+    return {readFile(path), std::filesystem::file_size(path), std::filesystem::last_write_time(path)};
 }
 
 }  // namespace testutil

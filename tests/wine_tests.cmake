@@ -21,6 +21,10 @@ add_test(NAME wine.windows_runner COMMAND ${WINE_GTEST} $<TARGET_FILE:windows_ru
 set_tests_properties(wine.windows_runner PROPERTIES
   ENVIRONMENT "${WINE_ENV};E2E_STANDIN=Z:$<TARGET_FILE:fake_powershell>" FIXTURES_REQUIRED wine TIMEOUT 300)
 
+# The output file's refusals that Wine never shows, through link-time doubles.
+add_test(NAME wine.output_file_doubles COMMAND ${WINE_GTEST} $<TARGET_FILE:windows_output_file_tests>)
+set_tests_properties(wine.output_file_doubles PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 300)
+
 # The console path of the messages: a pseudo-terminal gives the command a
 # console under Wine.
 add_test(NAME wine.console_messages
@@ -148,9 +152,10 @@ set_tests_properties(wine.e2e.german_host.existing_file_held PROPERTIES
 
 # What only Linux can do to the Windows command: the same driver, built for
 # the build machine, starts collection.exe under Wine with an interposer
-# preloaded into Wine (a flush that fails), or makes collection.txt immutable,
-# which stops Wine even as root (the read-only attribute does not). Only those
-# scenarios run this way.
+# preloaded into Wine (a flush that fails), makes collection.txt immutable,
+# which stops Wine even as root (the read-only attribute does not), or makes
+# it a symbolic link to a folder, which Wine shows as a reparse point (Wine
+# cannot make one itself). Only those scenarios run this way.
 include(ExternalProject)
 set(E2E_DRIVER_DIR ${CMAKE_BINARY_DIR}/e2e-driver)
 ExternalProject_Add(e2e_driver
@@ -163,7 +168,7 @@ add_dependencies(e2e_driver collection fake_powershell)
 set(E2E_LINUX_ENV "${WINE_ENV};E2E_WINE=${WINE};E2E_COLLECTION=$<TARGET_FILE:collection>"
                   ";E2E_STANDIN=$<TARGET_FILE:fake_powershell>;E2E_VERSION_FILE=${COMMIT_HASH_TXT}")
 string(REPLACE ";;" ";" E2E_LINUX_ENV "${E2E_LINUX_ENV}")
-foreach(scenario flush_fails existing_file_unwritable)
+foreach(scenario flush_fails existing_file_unwritable link_symlink_to_directory)
   add_test(NAME wine.e2e.linux_driver.${scenario}
     COMMAND ${E2E_DRIVER_DIR}/collection_e2e_tests --gtest_filter=E2E/Scenario.Run/${scenario})
   set_tests_properties(wine.e2e.linux_driver.${scenario} PROPERTIES ENVIRONMENT "${E2E_LINUX_ENV}"

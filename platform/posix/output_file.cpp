@@ -1,8 +1,10 @@
 // The output file (platform/output_file.h) for POSIX systems.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "platform/output_file.h"
@@ -10,14 +12,46 @@
 
 namespace platform {
 
+namespace {
+
+base::Error openFailure(const std::string& path, const std::string& text) {
+    return base::Error{"open " + path + ": " + text};
+}
+
+}  // namespace
+
 std::expected<OutputFile, base::Error> CreateOutputFile(std::string_view name) {
     const std::string path(name);
+    // O_NOFOLLOW refuses a symbolic link with ELOOP, a dangling one too, so
+    // nothing is created where it points. O_NONBLOCK keeps a FIFO in the way
+    // from holding the open until a reader comes; O_NOCTTY keeps a terminal
+    // from becoming the controlling one. No O_TRUNC: the file is emptied only
+    // once it is known to be the file it seems.
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(base::Error{"open " + path + ": " + systemMessage(errno)});
-    return OutputFile{fd};
+    if (fd < 0) return std::unexpected(openFailure(path, systemMessage(errno)));
+    OutputFile file{fd};
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::unexpected(openFailure(path, systemMessage(errno)));
+    const OpenedFile opened{.directory = S_ISDIR(st.st_mode),
+                            .link = S_ISLNK(st.st_mode),
+                            .regular = S_ISREG(st.st_mode),
+                            .names = static_cast<std::uint64_t>(st.st_nlink)};
+    if (auto refusal = OpenedFileRefusal(opened)) return std::unexpected(openFailure(path, *refusal));
+
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return std::unexpected(openFailure(path, systemMessage(errno)));
+    }
+    int truncated = -1;
+    do {
+        truncated = ::ftruncate(fd, 0);
+    } while (truncated != 0 && errno == EINTR);
+    if (truncated != 0) return std::unexpected(openFailure(path, systemMessage(errno)));
+    return file;
 }
 
 void OutputFile::closeUnchecked() {

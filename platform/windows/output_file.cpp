@@ -15,29 +15,54 @@ base::Error failure(std::string_view op, std::string_view name, DWORD err) {
     return base::Error{std::string(op) + " " + std::string(name) + ": " + systemMessage(static_cast<int>(err))};
 }
 
+// What the check before truncating needs of an open handle, or the error of
+// the call that could not tell.
+std::expected<OpenedFile, DWORD> describe(HANDLE h) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD type = GetFileType(h);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != ERROR_SUCCESS) return std::unexpected(GetLastError());
+    if (type != FILE_TYPE_DISK) return OpenedFile{.regular = false};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info)) return std::unexpected(GetLastError());
+    return OpenedFile{.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                      .link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
+                      .regular = true,
+                      .names = info.nNumberOfLinks};
+}
+
 }  // namespace
 
 std::expected<OutputFile, base::Error> CreateOutputFile(std::string_view name) {
     const std::wstring path = toWide(name);
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
-    // OPEN_ALWAYS and an explicit truncation give create-or-truncate without
-    // CREATE_ALWAYS's refusal of an existing hidden or system file.
+    // OPEN_ALWAYS and a truncation after the check give create-or-truncate
+    // without CREATE_ALWAYS's refusal of an existing hidden or system file,
+    // and without emptying anything before it is known to be a plain file.
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link or junction itself
+    // rather than what it names, so the check below sees and refuses it.
     const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
+        // A folder, or a link to one, cannot be opened as a file: say what is
+        // in the way rather than "Access is denied.".
         const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            return std::unexpected(base::Error{"open " + std::string(name) + ": is a directory"});
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+            const OpenedFile inTheWay{.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                                      .link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0};
+            return std::unexpected(base::Error{"open " + std::string(name) + ": " + *OpenedFileRefusal(inTheWay)});
         }
         return std::unexpected(failure("open", name, err));
     }
-    if (!SetEndOfFile(h)) {
-        const DWORD err = GetLastError();
-        CloseHandle(h);
-        return std::unexpected(failure("open", name, err));
+    OutputFile file{reinterpret_cast<std::intptr_t>(h)};
+    const auto opened = describe(h);
+    if (!opened) return std::unexpected(failure("open", name, opened.error()));
+    if (auto refusal = OpenedFileRefusal(*opened)) {
+        return std::unexpected(base::Error{"open " + std::string(name) + ": " + *refusal});
     }
-    return OutputFile{reinterpret_cast<std::intptr_t>(h)};
+    if (!SetEndOfFile(h)) return std::unexpected(failure("open", name, GetLastError()));
+    return file;
 }
 
 void OutputFile::closeUnchecked() {

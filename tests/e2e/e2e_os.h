@@ -49,4 +49,8 @@ FileFault makeReadOnly(const std::filesystem::path& path);
 // POSIX has no such thing, so there it is an error.
 FileFault holdWithoutSharing(const std::filesystem::path& path);
 
+// Makes a FIFO at `path` (POSIX); Windows has none: there it is an error.
+// Returns why it could not, or nothing.
+std::string makeFifo(const std::filesystem::path& path);
+
 }  // namespace e2e

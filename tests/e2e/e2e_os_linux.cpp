@@ -149,4 +149,8 @@ FileFault holdWithoutSharing(const std::filesystem::path&) {
     return f;
 }
 
+std::string makeFifo(const std::filesystem::path& path) {
+    return ::mkfifo(path.c_str(), 0600) == 0 ? "" : std::strerror(errno);
+}
+
 }  // namespace e2e

@@ -167,4 +167,6 @@ FileFault holdWithoutSharing(const std::filesystem::path& path) {
     return f;
 }
 
+std::string makeFifo(const std::filesystem::path&) { return "Windows has no FIFO"; }
+
 }  // namespace e2e

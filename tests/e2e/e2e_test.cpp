@@ -11,6 +11,13 @@
 //                          standing for the folders and the separator
 //   setup.existing         bytes of a collection.txt that is there before
 //   setup.existing-dir     a directory named collection.txt is in the way
+//   setup.link             collection.txt is put in place to reach someone
+//                          else's file, ../elsewhere/target.txt: symlink-to-file,
+//                          symlink-to-missing (target.txt not there),
+//                          symlink-to-directory (to ../elsewhere), hard-link
+//                          (to target.txt), or fifo; the target must stay as it
+//                          was (bytes, size, time), nothing may be created
+//                          beside it, and the link must stay a link
 //   setup.env              NAME=VALUE lines: more environment for the command
 //   setup.stdin            bytes on the command's standard input (a pipe that
 //                          then ends; the null device without the file)
@@ -56,6 +63,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -135,6 +143,9 @@ struct Prepared {
     std::optional<std::string> existing;
     std::optional<e2e::FileFault> fault;
     bool existingDir = false;
+    std::string link;                               // setup.link's kind
+    fs::path elsewhere = tmp.path() / "elsewhere";  // where the link leads
+    std::optional<testutil::FileState> target;      // the file there, before the run
     std::string skip;
 };
 
@@ -169,6 +180,30 @@ fs::path installPrograms(const ScenarioFiles& files, Prepared& run) {
     return named;
 }
 
+// Someone else's file, and collection.txt put in place to reach it (setup.link).
+void prepareLink(const std::string& kind, const fs::path& out, Prepared& run) {
+    run.link = kind;
+    const fs::path target = run.elsewhere / "target.txt";
+    fs::create_directories(run.elsewhere);
+    if (kind != "symlink-to-missing") {
+        testutil::writeFile(target, "someone else's file\n");
+        run.target = testutil::stateOf(target);
+    }
+    std::error_code ec;
+    if (kind == "symlink-to-file" || kind == "symlink-to-missing") {
+        fs::create_symlink(target, out, ec);
+    } else if (kind == "symlink-to-directory") {
+        fs::create_directory_symlink(run.elsewhere, out, ec);
+    } else if (kind == "hard-link") {
+        fs::create_hard_link(target, out, ec);
+    } else if (kind == "fifo") {
+        if (std::string why = e2e::makeFifo(out); !why.empty()) run.skip = "no FIFO here: " + why;
+    } else {
+        ADD_FAILURE() << "setup.link: unknown kind " << kind;
+    }
+    if (ec) run.skip = "cannot make a " + kind + " here: " + ec.message();
+}
+
 // What is in the working directory before the run: an existing collection.txt,
 // perhaps one that cannot be written, or a directory in its place.
 void prepareWorkDir(const ScenarioFiles& files, Prepared& run) {
@@ -187,6 +222,7 @@ void prepareWorkDir(const ScenarioFiles& files, Prepared& run) {
     }
     run.existingDir = files.has("setup.existing-dir");
     if (run.existingDir) fs::create_directory(out);
+    if (auto link = files.setup("setup.link")) prepareLink(trimmed(*link), out, run);
 }
 
 // The command's environment beyond the search path, interposers and limits.
@@ -236,6 +272,26 @@ void checkAgainstSchema(const fs::path& out, const fs::path& tmp) {
                                  << testutil::readFile(check.stderrFile);
 }
 
+// After a run refused collection.txt as a link: what it reached is as it was,
+// nothing was created beside it, and the link is still there.
+void checkLinkUntouched(const Prepared& run) {
+    const fs::path out = run.work / "collection.txt";
+    const fs::path target = run.elsewhere / "target.txt";
+    if (run.target) {
+        EXPECT_EQ(testutil::stateOf(target), *run.target) << "the link's target was changed";
+    }
+    const auto entries = std::distance(fs::directory_iterator(run.elsewhere), fs::directory_iterator());
+    EXPECT_EQ(entries, run.target ? 1 : 0) << "a file was created where the link leads";
+    const fs::file_status status = fs::symlink_status(out);
+    if (run.link.starts_with("symlink")) {
+        EXPECT_TRUE(fs::is_symlink(status)) << "the symbolic link was replaced";
+    } else if (run.link == "hard-link") {
+        EXPECT_TRUE(fs::is_regular_file(status) && fs::equivalent(out, target)) << "the hard link was replaced";
+    } else {
+        EXPECT_EQ(status.type(), fs::file_type::fifo) << "the FIFO was replaced";
+    }
+}
+
 std::string expectedStdout(const ScenarioFiles& files, const std::string& openError) {
     const std::string want =
         replaceAll(files.expect("expect.stdout").value_or(""), "@PATHVAR@", e2e::host().pathVariable);
@@ -280,6 +336,8 @@ void checkOutcome(const ScenarioFiles& files, const Prepared& run, const e2e::Re
     if (auto want = files.expect("expect.collection.txt")) {
         EXPECT_EQ(readIfExists(out).value_or("<no file>"), replaceAll(*want, "@VERSION@", host.version));
         if (result.status == 0 && !host.documentCheck.empty()) checkAgainstSchema(out, run.tmp.path());
+    } else if (!run.link.empty()) {
+        checkLinkUntouched(run);
     } else if (run.existingDir) {
         EXPECT_TRUE(fs::is_directory(out));
     } else if (run.existing) {
