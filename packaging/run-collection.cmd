@@ -1,15 +1,24 @@
 @echo off
 rem run-collection.cmd: runs collection.exe from this file's folder, in the data
-rem folder %ProgramData%\collection, where it writes collection.txt.
+rem folder %ProgramData%\collection, where it writes collection.txt, with only
+rem Windows' own folders on PATH.
 rem Exit status: 2 when this wrapper cannot start the command (no collection.exe
-rem beside it, or no data folder); otherwise collection.exe's own (0 or 1).
+rem beside it, no data folder, or a link in its place); otherwise
+rem collection.exe's own (0 or 1).
 setlocal
 set "data=%ProgramData%\collection"
 if not exist "%~dp0collection.exe" exit /b 2
 if not exist "%data%\" exit /b 2
+rem A junction or symbolic link in place of the folder would send the file
+rem elsewhere; its attributes then hold "l", a reparse point.
+for %%I in ("%data%") do set "attributes=%%~aI"
+if not "%attributes:l=%"=="%attributes%" exit /b 2
 cd /d "%data%"
 rem Checked by where it is, not by its status: some cmd.exe versions get
 rem "||" after cd wrong.
 if /i not "%CD%"=="%data%" exit /b 2
+rem collection.exe runs the first powershell on PATH; as SYSTEM that is the
+rem machine's PATH, where a folder others can write to may come first.
+set "PATH=%SystemRoot%\System32\WindowsPowerShell\v1.0;%SystemRoot%\System32;%SystemRoot%"
 "%~dp0collection.exe"
 exit /b %ERRORLEVEL%

@@ -29,6 +29,12 @@ export WINEPREFIX=$tmp/prefix
 # Ends the prefix's wineserver before the sandbox goes, pass or fail.
 trap '"$(dirname "$wine")/wineserver" -k 2>/dev/null; rm -rf "${sandboxes[@]}"' EXIT
 bash "$here/wine-prefix.sh" "$wine" "$WINEPREFIX" >/dev/null
+# The stand-in answers where Windows keeps its PowerShell; the one first on
+# the caller's search path is a decoy that cannot run at all, so a run that
+# reaches it fails.
+mkdir -p "$WINEPREFIX/drive_c/windows/system32/WindowsPowerShell/v1.0"
+cp "$standin" "$WINEPREFIX/drive_c/windows/system32/WindowsPowerShell/v1.0/powershell.exe"
+printf 'MZ: not a program' >"$tmp/bin/powershell.exe"
 program=$WINEPREFIX/drive_c/Program\ Files/collection
 data=$WINEPREFIX/drive_c/ProgramData/collection
 msiexec() { local status=0; "$wine" msiexec "$@" /qn >/dev/null 2>&1 || status=$?; echo "$status"; }
@@ -38,10 +44,22 @@ registered() {
     awk '/^HKEY/ {name = ""} $1 == "DisplayName" {name = $3} $1 == "DisplayVersion" && name != "" {print name, $3}' |
     grep '^collection ' || true
 }
+# Runs a command file through cmd with the stand-in answering from SCENARIO;
+# its status is printed, what it printed is in $tmp/stdout and $tmp/stderr.
 wrapper() {
   local status=0
-  with_standin "$1" "$wine" cmd /c "$2" >"$tmp/stdout" 2>/dev/null || status=$?
+  rm -f "$tmp/calls.log"
+  with_standin "$1" "$wine" cmd /c "$2" >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
   echo "$status"
+}
+# The wrapper's own failure: status 2, nothing printed, the command not run.
+#   refused WRAPPER WHY
+refused() {
+  local status
+  status=$(wrapper "$scenario" "$1")
+  [ "$status" = 2 ] || fail "$2: the wrapper ended with $status, not 2"
+  [ ! -s "$tmp/stdout" ] && [ ! -s "$tmp/stderr" ] || fail "$2: the wrapper printed $(cat "$tmp/stdout" "$tmp/stderr")"
+  [ ! -e "$tmp/calls.log" ] || fail "$2: the wrapper ran the command"
 }
 
 # Install, silently.
@@ -55,11 +73,18 @@ cmp -s "$program/run-collection.cmd" "$root/packaging/run-collection.cmd" || fai
 [ -d "$data" ] || fail "no data folder C:\\ProgramData\\collection"
 echo "installed: $(registered)"
 
-# A run through the wrapper writes collection.txt in the data folder; a
-# failing run's status comes through; the wrapper's own failure is 2.
+# A run through the wrapper writes collection.txt in the data folder with the
+# PowerShell of System32, not the decoy first on the caller's search path
+# (which collection.exe run directly does take); a failing run's status comes
+# through; the wrapper's own failure is 2.
 wrapper_path='C:\Program Files\collection\run-collection.cmd'
+status=0
+with_standin "$scenario" "$wine" "$program/collection.exe" >"$tmp/stdout" 2>/dev/null || status=$?
+[ "$status" = 1 ] && grep -q 'fork/exec' "$tmp/stdout" || fail "the decoy powershell was not in the way: $status"
 status=$(wrapper "$scenario" "$wrapper_path")
 [ "$status" = 0 ] || fail "the run through the wrapper ended with $status: $(cat "$tmp/stdout")"
+[ "$(cat "$tmp/calls.log")" = "$(printf 'adapters 1\nuuid\nadapters 2')" ] ||
+  fail "the stand-in in System32 did not answer: $(cat "$tmp/calls.log")"
 version=$(cat "$commit_file")
 cmp -s "$data/collection.txt" <(sed "s/@VERSION@/$version/" "$scenario/expect.collection.txt") ||
   fail "collection.txt in the data folder is not the expected document"
@@ -67,13 +92,28 @@ cmp -s "$data/collection.txt" <(sed "s/@VERSION@/$version/" "$scenario/expect.co
 status=$(wrapper "$failing" "$wrapper_path")
 [ "$status" = 1 ] || fail "a failing run through the wrapper ended with $status, not 1"
 cmp -s "$tmp/stdout" "$failing/expect.stdout" || fail "the failing run's message: $(cat "$tmp/stdout")"
+# Called from another command file, the wrapper leaves the caller's
+# variables as they were.
+printf '@echo off\r\nset "PATH=C:\\caller"\r\ncall "%s"\r\necho %%ERRORLEVEL%% [%%PATH%%] [%%data%%] [%%attributes%%]\r\n' \
+  "$wrapper_path" >"$tmp/app/caller.cmd"
+[ "$(wrapper "$scenario" "$(winpath "$tmp/app/caller.cmd")")" = 0 ] || fail "the calling command file failed"
+[ "$(tr -d '\r' <"$tmp/stdout")" = '0 [C:\caller] [] []' ] || fail "the wrapper changed its caller's variables: $(cat "$tmp/stdout")"
 cp "$root/packaging/run-collection.cmd" "$tmp/app/"
-[ "$(wrapper "$scenario" "$(winpath "$tmp/app/run-collection.cmd")")" = 2 ] ||
-  fail "the wrapper without collection.exe beside it did not end with 2"
+refused "$(winpath "$tmp/app/run-collection.cmd")" "without collection.exe beside it"
 mv "$data" "$data.away"
-[ "$(wrapper "$scenario" "$wrapper_path")" = 2 ] || fail "the wrapper without its data folder did not end with 2"
+refused "$wrapper_path" "without its data folder"
+# A link in place of the data folder (Wine shows a Unix symbolic link to a
+# folder as a reparse point, as Windows shows a junction): nothing is written
+# where it leads.
+ln -s "$data.away" "$data"
+rm "$data.away/collection.txt"
+refused "$wrapper_path" "with a link in place of its data folder"
+[ ! -e "$data.away/collection.txt" ] || fail "the wrapper wrote through a link in place of its data folder"
+rm "$data"
 mv "$data.away" "$data"
-echo "wrapper: 0 and 1 passed through, 2 for its own failures; collection.txt written in the data folder"
+[ "$(wrapper "$scenario" "$wrapper_path")" = 0 ] || fail "the run through the wrapper failed after the checks"
+echo "wrapper: 0 and 1 passed through, 2 for its own failures (no collection.exe, no data folder, a link in its"
+echo "place); collection.txt written in the data folder by System32's powershell; the caller's variables kept"
 
 # Upgrade: one product afterwards, the new collection.exe in place.
 [ "$(msiexec /i "$(winpath "$new_msi")")" = 0 ] || fail "the upgrade failed"
