@@ -58,7 +58,7 @@ refused() {
   local status
   status=$(wrapper "$scenario" "$1")
   [ "$status" = 2 ] || fail "$2: the wrapper ended with $status, not 2"
-  [ ! -s "$tmp/stdout" ] && [ ! -s "$tmp/stderr" ] || fail "$2: the wrapper printed $(cat "$tmp/stdout" "$tmp/stderr")"
+  if [ -s "$tmp/stdout" ] || [ -s "$tmp/stderr" ]; then fail "$2: the wrapper printed $(cat "$tmp/stdout" "$tmp/stderr")"; fi
   [ ! -e "$tmp/calls.log" ] || fail "$2: the wrapper ran the command"
 }
 
@@ -80,7 +80,7 @@ echo "installed: $(registered)"
 wrapper_path='C:\Program Files\collection\run-collection.cmd'
 status=0
 with_standin "$scenario" "$wine" "$program/collection.exe" >"$tmp/stdout" 2>/dev/null || status=$?
-[ "$status" = 1 ] && grep -q 'fork/exec' "$tmp/stdout" || fail "the decoy powershell was not in the way: $status"
+if [ "$status" != 1 ] || ! grep -q 'fork/exec' "$tmp/stdout"; then fail "the decoy powershell was not in the way: $status"; fi
 status=$(wrapper "$scenario" "$wrapper_path")
 [ "$status" = 0 ] || fail "the run through the wrapper ended with $status: $(cat "$tmp/stdout")"
 [ "$(cat "$tmp/calls.log")" = "$(printf 'adapters 1\nuuid\nadapters 2')" ] ||
