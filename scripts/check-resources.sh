@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Reads collection.exe's version resource and manifest back under Wine and
-# checks them: the numeric version of the project, the commit the build came
-# from as ProductVersion, the file names, and a manifest that never asks for
+# checks them: the version of the project everywhere, the commit the build
+# came from after it in ProductVersion (VERSION+COMMIT), the file names, and a manifest that never asks for
 # elevation.
 set -euo pipefail
 wine=$1 probe=$2 collection=$3 version=$4 commit_file=$5
@@ -12,7 +12,7 @@ fail() { echo "FAILED: $1"; exit 1; }
 grep -qx "FixedFileVersion=$version.0" <<<"$out" || fail "numeric file version is not $version.0"
 grep -qx "FixedProductVersion=$version.0" <<<"$out" || fail "numeric product version is not $version.0"
 grep -qx "FileVersion=$version" <<<"$out" || fail "FileVersion is not $version"
-grep -qx "ProductVersion=$commit" <<<"$out" || fail "ProductVersion is not the commit $commit"
+grep -qx "ProductVersion=$version+$commit" <<<"$out" || fail "ProductVersion is not $version+$commit"
 grep -qx "ProductName=collection" <<<"$out" || fail "ProductName"
 grep -qx "OriginalFilename=collection.exe" <<<"$out" || fail "OriginalFilename"
 grep -q '^FileDescription=.' <<<"$out" || fail "FileDescription"

@@ -10,6 +10,11 @@ here: one that would be skipped silently (jsonschema skips a format it has
 no checker for) stops the run instead. date-time is checked as RFC 3339 here,
 since Debian's jsonschema checks it only with a module Debian does not ship;
 iri-reference needs python3-rfc3987.
+
+Debian's jsonschema (4.10) sorts the extra items of an array to word the
+message of additionalItems, which fails on objects: the schema's licence
+choice (a list of licence objects, or one expression) reaches it whenever a
+component lists two licences. The message then names them in their order.
 """
 import json
 import os
@@ -17,6 +22,14 @@ import re
 import sys
 
 from jsonschema import Draft7Validator, FormatChecker, RefResolver
+from jsonschema import _validators
+
+
+def extras_msg(extras):
+    return ', '.join(repr(extra) for extra in extras), 'was' if len(extras) == 1 else 'were'
+
+
+_validators.extras_msg = extras_msg
 
 RFC3339 = re.compile(r'^\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])T([01]\d|2[0-3]):[0-5]\d:([0-5]\d|60)'
                      r'(\.\d+)?(Z|[+-]([01]\d|2[0-3]):[0-5]\d)$', re.I)

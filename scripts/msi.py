@@ -8,7 +8,10 @@ The package installs EXE as collection.exe, and the files that
 packaging/files.txt lists, into C:\\Program Files\\collection;
 packaging/collection.wxs names them all. The data folder
 C:\\ProgramData\\collection gets the ACL of DATA_FOLDER_SDDL, added after
-wixl as an MsiLockPermissionsEx row (wixl has no element for it).
+wixl as an MsiLockPermissionsEx row (wixl has no element for it). The File
+table's row of collection.exe gets the version of EXE's version resource,
+which wixl leaves empty, so that Windows Installer compares it as a versioned
+file (its MsiFileHash row, only for unversioned files, goes).
 
 What wixl would make different at each build is fixed here:
 - the ProductCode is derived from the version (every version is a new
@@ -22,6 +25,7 @@ What wixl would make different at each build is fixed here:
 import hashlib
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -47,6 +51,18 @@ LOCK_TABLE = ('MsiLockPermissionsEx\tLockObject\tTable\tSDDLText\tCondition\r\n'
               's72\ts72\ts32\ts0\tS255\r\n'
               'MsiLockPermissionsEx\tMsiLockPermissionsEx\r\n'
               f'DataFolderAcl\tDATADIR\tCreateFolder\t{DATA_FOLDER_SDDL}\t\r\n')
+
+
+def file_version(path):
+    """The numeric FileVersion of a Windows executable, from the
+    VS_FIXEDFILEINFO of its version resource: "1.0.0.0"."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    at = data.find(struct.pack('<I', 0xFEEF04BD))
+    if at < 0:
+        raise SystemExit(f'{path}: no version resource')
+    high, low = struct.unpack_from('<II', data, at + 8)
+    return f'{high >> 16}.{high & 0xFFFF}.{low >> 16}.{low & 0xFFFF}'
 
 
 def product_code(version):
@@ -96,6 +112,11 @@ def main():
         with open(table, 'w', newline='') as f:
             f.write(LOCK_TABLE)
         subprocess.run(fake + ['msibuild', built, '-i', table], check=True, env=env)
+        subprocess.run(fake + ['msibuild', built, '-q',
+                               f"UPDATE `File` SET `Version` = '{file_version(files[0])}', `Language` = '1033' "
+                               "WHERE `File` = 'collection.exe'",
+                               '-q', "DELETE FROM `MsiFileHash` WHERE `File_` = 'collection.exe'"],
+                       check=True, env=env)
         subprocess.run(fake + ['msibuild', built, '-s', 'collection', 'the collection authors', 'x64;1033',
                                package_code(version, files)], check=True, env=env)
         shutil.move(built, out + '.new')

@@ -32,8 +32,10 @@ cd "$tmp/plain"
 sha256sum --quiet -c SHA256SUMS || fail "SHA256SUMS does not hold"
 [ "$(entries collection-9.9.9-win64.zip)" = "$installed" ] || fail "zip entries: $(entries collection-9.9.9-win64.zip)"
 cmp -s <(carried collection-9.9.9-win64.zip collection.exe) "$exe" || fail "the zip does not carry the built collection.exe"
-cmp -s <(carried collection-9.9.9-win64.zip run-collection.cmd) "$root/packaging/run-collection.cmd" ||
-  fail "the zip's wrapper is not packaging/run-collection.cmd"
+for f in run-collection.cmd collection-task.xml install.cmd uninstall.cmd; do
+  cmp -s <(carried collection-9.9.9-win64.zip $f) "$root/packaging/$f" || fail "the zip's $f is not packaging/$f"
+done
+python3 "$here/check-task.py" "$root/packaging/collection-task.xml" || fail "the task definition"
 echo "zip: $(entries collection-9.9.9-win64.zip)"
 
 # The package, from its tables.
@@ -42,8 +44,16 @@ msi=collection-9.9.9-x64.msi
   fail "package files: $(rows $msi File | cut -f3)"
 mkdir files && (cd files && msiextract ../$msi >/dev/null)
 cmp -s "files/collection/collection.exe" "$exe" || fail "the package does not carry the built collection.exe"
-cmp -s "files/collection/run-collection.cmd" "$root/packaging/run-collection.cmd" ||
-  fail "the package's wrapper is not the zip's"
+for f in run-collection.cmd collection-task.xml install.cmd uninstall.cmd; do
+  cmp -s "files/collection/$f" "$root/packaging/$f" || fail "the package's $f is not the zip's"
+done
+# The exe's row carries its version, so Windows Installer compares it as a
+# versioned file; the installed product's code where uninstall.cmd reads it.
+[ "$(rows $msi File | awk -F'\t' '$1 == "collection.exe" {print $5}')" = 1.0.0.0 ] ||
+  fail "the File row of collection.exe: $(rows $msi File | grep '^collection.exe')"
+! rows $msi MsiFileHash | grep -q '^collection.exe' || fail "a versioned collection.exe with a file hash row"
+[ "$(rows $msi Registry | cut -f2-)" = "$(printf '2\tSoftware\\collection\tProductCode\t[ProductCode]\tRegistration')" ] ||
+  fail "no product code for uninstall.cmd: $(rows $msi Registry)"
 [ "$(property $msi ProductVersion)" = 9.9.9 ] || fail "ProductVersion $(property $msi ProductVersion)"
 [ "$(property $msi ProductName)/$(property $msi Manufacturer)" = "collection/the collection authors" ] ||
   fail "name and publisher: $(property $msi ProductName)/$(property $msi Manufacturer)"
@@ -83,6 +93,20 @@ assert product['hashes'] == [{'alg': 'SHA-256', 'content': hashlib.sha256(open(e
 names = sorted(c['name'] for c in bom['components'])
 assert names == ['libgcc', 'libstdc++', 'mingw-w64-crt', 'winpthreads'], names
 assert all(c['purl'].startswith('pkg:deb/debian/') and c['version'] for c in bom['components'])
+# Every licence is one a scanner reads: an SPDX expression, or licence objects
+# each with an SPDX identifier or a name and its text.
+for c in bom['components'] + [product]:
+    for choice in c['licenses']:
+        if 'expression' in choice:
+            assert 'LicenseRef' not in choice['expression'], c['name']
+        else:
+            lic = choice['license']
+            assert 'id' in lic or (lic.get('name') and lic['text']['content'].strip()), (c['name'], lic)
+crt = next(c for c in bom['components'] if c['name'] == 'mingw-w64-crt')
+texts = [choice['license'].get('text', {}).get('content', '') for choice in crt['licenses']]
+assert any('Lucent Technologies' in t for t in texts) and any('Public' in t for t in texts), texts
+assert bom['metadata']['supplier']['name'] and bom['metadata']['tools']['components'], bom['metadata']
+assert all(c['supplier']['name'] == 'Debian' for c in bom['components'])
 EOF
 echo "SBOM: valid CycloneDX 1.6, components $(python3 -c 'import json,sys; print(*[c["name"] for c in json.load(open(sys.argv[1]))["components"]])' collection-9.9.9.cdx.json)"
 

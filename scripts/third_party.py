@@ -45,11 +45,16 @@ COMPONENTS = {
                     {'libpthread.a', 'libwinpthread.a'}),
 }
 
-# The notices and the SBOM explain these two licence references.
+# The licences that have no SPDX identifier: the name a scanner shows, and
+# the line of THIRD-PARTY-NOTICES.txt after which their text stands, indented.
 LICENSE_REFS = {
-    'LicenseRef-gdtoa': "David M. Gay's and Lucent Technologies' gdtoa permission notices",
-    'LicenseRef-public-domain': 'placed in the public domain by its authors',
+    'LicenseRef-gdtoa': ("gdtoa (David M. Gay's and Lucent Technologies' permission notices)",
+                         "from David M. Gay's gdtoa:"),
+    'LicenseRef-public-domain': ('public domain', 'and the headers it is built from:'),
 }
+NOTICES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'THIRD-PARTY-NOTICES.txt')
+SUPPLIER = {'name': 'the collection authors'}
+DEBIAN = {'name': 'Debian', 'url': ['https://www.debian.org/']}
 
 
 def linked_files(map_path):
@@ -121,11 +126,44 @@ def purl(package, version, arch, codename):
     return f'pkg:deb/debian/{package}@{quoted}?{qualifiers}'
 
 
+def indented_text(notices, after):
+    """The indented lines that follow the line ending with `after`, dedented:
+    a licence's text as the notices give it."""
+    lines = notices.splitlines()
+    start = next(i for i, line in enumerate(lines) if line.endswith(after)) + 1
+    block = []
+    for line in lines[start:]:
+        if line and not line.startswith('    '):
+            break
+        block.append(line[4:])
+    return '\n'.join(block).strip('\n') + '\n'
+
+
+def licenses(expression, notices):
+    """A component's licences as scanners read them: the SPDX expression where
+    every part has an identifier, otherwise one licence object per part, those
+    without an identifier named and with their text."""
+    parts = expression.split(' AND ')
+    if not any(p in LICENSE_REFS for p in parts):
+        return [{'expression': expression}]
+    found = []
+    for part in parts:
+        if part in LICENSE_REFS:
+            name, after = LICENSE_REFS[part]
+            found.append({'license': {'bom-ref': part, 'name': name,
+                                      'text': {'contentType': 'text/plain', 'content': indented_text(notices, after)}}})
+        else:
+            found.append({'license': {'id': part}})
+    return found
+
+
 def sbom(map_path, exe, version, commit, out):
     found = components(map_path)
     codename = debian_codename()
     stamp = time.strftime('%Y-%m-%dT%H:%M:%SZ', time.gmtime(epoch(os.path.dirname(os.path.abspath(__file__)))))
     product = f'collection@{version}'
+    with open(NOTICES, encoding='utf-8') as f:
+        notices = f.read()
     parts = []
     for name, (package, pversion, arch, files) in sorted(found.items()):
         expression, description, _ = COMPONENTS[name]
@@ -136,9 +174,11 @@ def sbom(map_path, exe, version, commit, out):
             'version': pversion,
             'description': f'{description}; linked statically from {", ".join(sorted(files))}',
             'scope': 'required',
-            'licenses': [{'expression': expression}],
+            'supplier': DEBIAN,
+            'licenses': licenses(expression, notices),
             'purl': purl(package, pversion, arch, codename),
-            'properties': [{'name': 'collection:debian-package', 'value': package}],
+            'properties': [{'name': 'collection:debian-package', 'value': package},
+                           {'name': 'collection:license-expression', 'value': expression}],
         })
     bom = {
         '$schema': 'http://cyclonedx.org/schema/bom-1.6.schema.json',
@@ -148,9 +188,19 @@ def sbom(map_path, exe, version, commit, out):
         'version': 1,
         'metadata': {
             'timestamp': stamp,
+            'tools': {'components': [{
+                'type': 'application',
+                'supplier': SUPPLIER,
+                'name': 'third_party.py',
+                'version': version,
+                'description': "collection's release script: the components from the linker map, "
+                               'their versions from dpkg',
+            }]},
+            'supplier': SUPPLIER,
             'component': {
                 'type': 'application',
                 'bom-ref': product,
+                'supplier': SUPPLIER,
                 'name': 'collection',
                 'version': version,
                 'description': 'Records the identity of a Windows host in collection.txt',
@@ -159,8 +209,6 @@ def sbom(map_path, exe, version, commit, out):
                 'properties': [{'name': 'collection:commit', 'value': commit},
                                {'name': 'collection:file', 'value': 'collection.exe'}],
             },
-            'properties': [{'name': f'collection:{ref}', 'value': text}
-                           for ref, text in sorted(LICENSE_REFS.items())],
         },
         'components': parts,
         'dependencies': [{'ref': product, 'dependsOn': [p['bom-ref'] for p in parts]}]

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Checks the shipped Task Scheduler definition, read with an XML parser
+(Wine's schtasks accepts nearly any XML, so registering it there shows
+little).
+
+Usage: check-task.py TASK.xml
+
+- UTF-16 little-endian with a byte-order mark, as schtasks /XML reads it,
+  declaring that encoding, with CRLF line ends;
+- runs as SYSTEM, by its SID S-1-5-18, and its one action, in that
+  principal's context, is the installed wrapper,
+  "%ProgramFiles%\\collection\\run-collection.cmd";
+- one trigger: once a day (a calendar trigger, every 1 day), enabled;
+- a missed run starts when it can; it starts and keeps running on batteries;
+  a second instance is never started beside a running one; a run is stopped
+  after a time limit above zero and at most an hour; the task is enabled.
+
+Exit status 0 when all holds, 1 otherwise.
+"""
+import re
+import sys
+import xml.etree.ElementTree as ET
+
+NS = {'t': 'http://schemas.microsoft.com/windows/2004/02/mit/task'}
+WANT = {
+    'Settings/StartWhenAvailable': 'true',
+    'Settings/DisallowStartIfOnBatteries': 'false',
+    'Settings/StopIfGoingOnBatteries': 'false',
+    'Settings/MultipleInstancesPolicy': 'IgnoreNew',
+    'Settings/Enabled': 'true',
+    'Settings/RunOnlyIfIdle': 'false',
+    'Settings/RunOnlyIfNetworkAvailable': 'false',
+    'Principals/Principal/UserId': 'S-1-5-18',
+    'Actions/Exec/Command': '"%ProgramFiles%\\collection\\run-collection.cmd"',
+    'Triggers/CalendarTrigger/ScheduleByDay/DaysInterval': '1',
+    'Triggers/CalendarTrigger/Enabled': 'true',
+}
+
+
+def text(root, path):
+    found = root.findall('/'.join('t:' + step for step in path.split('/')), NS)
+    return [element.text for element in found]
+
+
+def minutes(duration):
+    """An xs:duration of hours, minutes and seconds, in minutes."""
+    m = re.fullmatch(r'PT(?:(\d+)H)?(?:(\d+)M)?(?:(\d+)S)?', duration or '')
+    if not m or not any(m.groups()):
+        return None
+    h, mins, s = (int(g or 0) for g in m.groups())
+    return h * 60 + mins + s / 60
+
+
+def problems(data):
+    found = []
+    if not data.startswith(b'\xff\xfe'):
+        found.append('no UTF-16 little-endian byte-order mark')
+    source = data.decode('utf-16')
+    if not source.startswith('<?xml version="1.0" encoding="UTF-16"?>\r\n'):
+        found.append('the declaration is not <?xml version="1.0" encoding="UTF-16"?> on a line of its own')
+    if re.search('(?<!\r)\n', source):
+        found.append('a line ends without CR LF')
+    root = ET.fromstring(source.split('\n', 1)[1])
+    if root.tag != '{%s}Task' % NS['t']:
+        found.append(f'the root is {root.tag}, not a Task')
+    for path, want in WANT.items():
+        got = text(root, path)
+        if got != [want]:
+            found.append(f'{path}: {got}, not [{want!r}]')
+    triggers = root.findall('t:Triggers/*', NS)
+    if len(triggers) != 1:
+        found.append(f'{len(triggers)} triggers, not one')
+    actions = root.findall('t:Actions/*', NS)
+    if len(actions) != 1:
+        found.append(f'{len(actions)} actions, not one')
+    principal = root.find('t:Principals/t:Principal', NS)
+    context = root.find('t:Actions', NS).get('Context')
+    if principal is None or principal.get('id') != context:
+        found.append(f'the action runs in context {context!r}, which is not the SYSTEM principal')
+    limit = minutes((text(root, 'Settings/ExecutionTimeLimit') or [None])[0])
+    if limit is None or not 0 < limit <= 60:
+        found.append(f'ExecutionTimeLimit {text(root, "Settings/ExecutionTimeLimit")}: not above zero and at most an hour')
+    return found
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    with open(sys.argv[1], 'rb') as f:
+        found = problems(f.read())
+    for problem in found:
+        print(f'FAILED: {sys.argv[1]}: {problem}')
+    if not found:
+        print(f'{sys.argv[1]}: SYSTEM, daily, when available, on batteries, one at a time, time-limited')
+    return 1 if found else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
