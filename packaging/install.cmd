@@ -14,10 +14,14 @@ set "programs=%ProgramW6432%"
 if not defined programs set "programs=%ProgramFiles%"
 set "msi="
 set "count=0"
-for %%F in ("%~dp0collection-*-x64.msi") do (
+rem The pattern unquoted, from this file's folder: a path with blanks needs
+rem no quotes then.
+pushd "%~dp0"
+for %%F in (collection-*-x64.msi) do (
   set "msi=%%~fF"
   set /a count+=1
 )
+popd
 if not "%count%"=="1" exit /b 536870913
 start "" /wait "%system%\msiexec.exe" /i "%msi%" /qn /norestart /l*v "%TEMP%\collection-install.log"
 set "status=%ERRORLEVEL%"

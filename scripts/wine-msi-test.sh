@@ -144,4 +144,58 @@ rm "$data/collection.txt"
 [ "$(msiexec /x "$(winpath "$old_msi")")" = 0 ] || fail "the second uninstall failed"
 [ ! -e "$data" ] || fail "the empty data folder stayed"
 echo "an uninstall without collection.txt removes the data folder"
+
+# The command files, as a deployment tool runs them from a folder holding
+# them and the package. Wine keeps only the low byte of a status, so each
+# status is read inside Wine, by a command file that runs the one under test
+# with cmd /c (Wine 8's cmd turns the status of a command file run with
+# "call" into 1).
+deploy=$tmp/deploy
+mkdir "$deploy"
+cp "$root/packaging/install.cmd" "$root/packaging/uninstall.cmd" "$deploy/"
+status_of() {
+  printf '@echo off\r\ncmd /c "%s"\r\necho status=%%ERRORLEVEL%%\r\n' "$(winpath "$deploy/$1")" >"$tmp/status.cmd"
+  "$wine" cmd /c "$(winpath "$tmp/status.cmd")" 2>/dev/null | tr -d '\r' | sed -n 's/^status=//p'
+}
+# Wine's schtasks cannot list tasks (/query): a registered task is its file.
+task=$WINEPREFIX/drive_c/windows/system32/tasks/collection
+[ "$(status_of install.cmd)" = 536870913 ] || fail "install.cmd without a package beside it"
+cp "$old_msi" "$new_msi" "$deploy/"
+[ "$(status_of install.cmd)" = 536870913 ] || fail "install.cmd with two packages beside it"
+rm "$deploy/$(basename "$new_msi")"
+if [ -n "$(registered)" ] || [ -e "$task" ]; then fail "install.cmd refused, yet installed something"; fi
+
+status=$(status_of install.cmd)
+[ "$status" = 0 ] || fail "install.cmd ended with $status"
+[ "$(registered)" = "collection 9.9.9" ] || fail "registered after install.cmd: $(registered)"
+[ -f "$task" ] || fail "install.cmd registered no task"
+[ -n "$(find "$WINEPREFIX/drive_c/users" -name collection-install.log)" ] || fail "install.cmd left no log"
+cmp -s "$program/collection-task.xml" "$root/packaging/collection-task.xml" || fail "the installed task definition differs"
+# The task's action, by hand: its command, with %ProgramFiles% as Windows
+# expands it for SYSTEM.
+action=$(python3 - "$program/collection-task.xml" <<'PY'
+import sys, xml.etree.ElementTree as ET
+source = open(sys.argv[1], 'rb').read().decode('utf-16').split('\n', 1)[1]
+ns = {'t': 'http://schemas.microsoft.com/windows/2004/02/mit/task'}
+command = ET.fromstring(source).find('t:Actions/t:Exec/t:Command', ns).text
+print(command.strip('"').replace('%ProgramFiles%', 'C:\\Program Files'))
+PY
+)
+rm -f "$data/collection.txt"
+status=$(wrapper "$scenario" "$action")
+[ "$status" = 0 ] || fail "the task's action ($action) ended with $status: $(cat "$tmp/stdout")"
+cmp -s "$data/collection.txt" <(sed "s/@VERSION@/$version/" "$scenario/expect.collection.txt") ||
+  fail "the task's action did not write collection.txt in the data folder"
+echo "install.cmd: installed, task registered; its action wrote collection.txt"
+
+status=$(status_of uninstall.cmd)
+[ "$status" = 0 ] || fail "uninstall.cmd ended with $status"
+[ -z "$(registered)" ] || fail "still registered after uninstall.cmd: $(registered)"
+[ ! -e "$task" ] || fail "uninstall.cmd left the task"
+[ ! -e "$program" ] || fail "uninstall.cmd left: $(ls "$program")"
+[ -f "$data/collection.txt" ] || fail "uninstall.cmd removed collection.txt"
+status=$(status_of uninstall.cmd)
+[ "$status" = 0 ] || fail "a second uninstall.cmd ended with $status"
+if [ ! -f "$data/collection.txt" ] || [ -n "$(registered)" ]; then fail "a second uninstall.cmd changed something"; fi
+echo "uninstall.cmd: task and product removed, collection.txt kept; a second run ends with 0 and changes nothing"
 echo ok
