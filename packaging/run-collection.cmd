@@ -14,8 +14,8 @@ rem elsewhere; its attributes then hold "l", a reparse point.
 for %%I in ("%data%") do set "attributes=%%~aI"
 if not "%attributes:l=%"=="%attributes%" exit /b 2
 cd /d "%data%"
-rem Checked by where it is, not by its status: some cmd.exe versions get
-rem "||" after cd wrong.
+rem Checked by where it is, not by cd's status: Wine 8's cmd runs what
+rem follows "||" even after a cd that succeeded.
 if /i not "%CD%"=="%data%" exit /b 2
 rem collection.exe runs the first powershell on PATH; as SYSTEM that is the
 rem machine's PATH, where a folder others can write to may come first.

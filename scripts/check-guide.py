@@ -19,6 +19,11 @@ REFERENCE is docs/collection.md, DEPLOYMENT docs/DEPLOYMENT.md.
   print, read from the code: each literal that starts a printed message
   (PrintMessage) or an error's text (base::Error), in cmd/, hostinfo/ and
   platform/ but for the POSIX-only files.
+- The statuses of the command files in packaging/ (run-collection.cmd,
+  install.cmd, uninstall.cmd): every status one of them ends with by itself
+  (exit /b N, N not 0) is a row of DEPLOYMENT's status table naming that
+  file, every such row names a status the file ends with, and the wrapper's
+  are in REFERENCE's exit codes too.
 
 With GUIDE_REGENERATE=1 in the environment, an example document that differs
 from the run is replaced in DEPLOYMENT by what the run wrote (keeping the
@@ -103,6 +108,29 @@ def check_messages(reference):
     return [f'the reference does not list the message text "{t}"' for t in sorted(texts) if t not in shown]
 
 
+COMMAND_FILES = ('run-collection.cmd', 'install.cmd', 'uninstall.cmd')
+
+
+def check_statuses(reference, deployment):
+    problems = []
+    own = {}
+    for name in COMMAND_FILES:
+        with open(os.path.join(ROOT, 'packaging', name), encoding='utf-8') as f:
+            own[name] = set(re.findall(r'exit /b (\d+)\s*$', f.read(), flags=re.M)) - {'0'}
+    rows = re.findall(r'^\| (\d+)(?: \(0x[0-9A-F]+\))? \| `([\w-]+\.cmd)` \|', deployment, flags=re.M)
+    for name, statuses in own.items():
+        for status in sorted(statuses - {code for code, file in rows if file == name}):
+            problems.append(f'{name} ends with {status}, which the deployment guide\'s status table does not give')
+    for code, name in rows:
+        if code not in own.get(name, set()):
+            problems.append(f'the deployment guide gives {code} for {name}, which never ends with it')
+    exit_codes = re.search(r'^## Exit codes\n(.*?)(?=^## )', reference, flags=re.S | re.M)
+    for status in sorted(own['run-collection.cmd']):
+        if not exit_codes or not re.search(rf'^\| {status} \|', exit_codes.group(1), flags=re.M):
+            problems.append(f'the reference\'s exit codes do not give the wrapper\'s {status}')
+    return problems
+
+
 def run_collection(collection, standin, host, tmp):
     bin_dir = os.path.join(tmp, 'bin')
     work = os.path.join(tmp, 'work')
@@ -144,6 +172,7 @@ def main():
         problems.append('the guides do not show packaging/run-collection.cmd as it is, once')
     problems += check_links([reference_path, deployment_path, os.path.join(ROOT, 'README.md')])
     problems += check_messages(reference)
+    problems += check_statuses(reference, deployment)
 
     with tempfile.TemporaryDirectory() as tmp:
         status, work, written = run_collection(os.path.abspath(collection), os.path.abspath(standin),
@@ -172,7 +201,7 @@ def main():
         print(f'FAILED: {problem}')
     if not problems:
         print(f'{len(blocks(guides, "json"))} documents valid, the example matches a run, the wrapper is the '
-              f'shipped one, links resolve, every message text is listed')
+              f'shipped one, links resolve, every message text and command-file status is listed')
     return 1 if problems else 0
 
 

@@ -10,36 +10,19 @@ Usage: check-version-story.py RELEASE_DIR VERSION COMMIT
   File table's row of collection.exe VERSION.0;
 - the SBOM collection-VERSION.cdx.json: the product's version VERSION, its
   commit COMMIT;
-- the zip collection-VERSION-win64.zip.
+- the zip collection-VERSION-win64.zip, whose DEPLOYMENT.md shows an
+  example document of that commit.
 
 Exit status 0 when all holds, 1 otherwise. Needs msitools (msiinfo).
 """
 import json
 import os
-import re
-import struct
 import subprocess
 import sys
+import zipfile
 
-
-def resource_strings(data):
-    """The version resource's strings, from the UTF-16 "key\\0value\\0" pairs
-    of its String structures."""
-    text = data.decode('utf-16-le', errors='replace')
-    found = {}
-    for key in ('FileVersion', 'ProductVersion'):
-        m = re.search(key + r'\x00+([^\x00]*)\x00', text)
-        found[key] = m.group(1) if m else None
-    return found
-
-
-def fixed_versions(data):
-    at = data.find(struct.pack('<I', 0xFEEF04BD))
-    if at < 0:
-        return None, None
-    fms, fls, pms, pls = struct.unpack_from('<IIII', data, at + 8)
-    dotted = lambda high, low: f'{high >> 16}.{high & 0xFFFF}.{low >> 16}.{low & 0xFFFF}'
-    return dotted(fms, fls), dotted(pms, pls)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from package import version_resource  # noqa: E402
 
 
 def rows(msi, table):
@@ -49,17 +32,12 @@ def rows(msi, table):
 
 def problems(release, version, commit):
     found = []
-    with open(os.path.join(release, 'collection.exe'), 'rb') as f:
-        exe = f.read()
     numeric = f'{version}.0'
-    file_version, product_version = fixed_versions(exe)
-    if (file_version, product_version) != (numeric, numeric):
-        found.append(f'collection.exe: numeric versions {file_version}, {product_version}, not {numeric}')
-    # The string table stands after the fixed part; its aligned pairs are
-    # read from there, where the UTF-16 text starts on an even offset.
-    strings = resource_strings(exe[exe.find(struct.pack('<I', 0xFEEF04BD)) & ~1:])
-    if strings != {'FileVersion': version, 'ProductVersion': f'{version}+{commit}'}:
-        found.append(f'collection.exe: strings {strings}, not FileVersion {version}, ProductVersion {version}+{commit}')
+    resource = version_resource(os.path.join(release, 'collection.exe'))
+    want = {'FixedFileVersion': numeric, 'FixedProductVersion': numeric, 'FileVersion': version,
+            'ProductVersion': f'{version}+{commit}'}
+    if resource != want:
+        found.append(f'collection.exe: version resource {resource}, not {want}')
     msi = os.path.join(release, f'collection-{version}-x64.msi')
     if not os.path.exists(msi):
         return found + [f'no {os.path.basename(msi)}']
@@ -73,8 +51,13 @@ def problems(release, version, commit):
         product = json.load(f)['metadata']['component']
     if product['version'] != version or {'name': 'collection:commit', 'value': commit} not in product['properties']:
         found.append(f'the SBOM: version {product["version"]}, properties {product["properties"]}')
-    if not os.path.exists(os.path.join(release, f'collection-{version}-win64.zip')):
-        found.append(f'no collection-{version}-win64.zip')
+    zip_path = os.path.join(release, f'collection-{version}-win64.zip')
+    if not os.path.exists(zip_path):
+        return found + [f'no collection-{version}-win64.zip']
+    guide = zipfile.ZipFile(zip_path).read('DEPLOYMENT.md').decode('utf-8')
+    example = guide.split('```json\n', 1)[1].split('```', 1)[0]
+    if f'"version": "{commit}"' not in example:
+        found.append('the zip\'s DEPLOYMENT.md: the example document is not of the commit ' + commit)
     return found
 
 

@@ -25,7 +25,6 @@ What wixl would make different at each build is fixed here:
 import hashlib
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -34,7 +33,7 @@ import uuid
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-from package import epoch, release_files  # noqa: E402
+from package import epoch, staged_release_files, version_resource  # noqa: E402
 
 WXS = os.path.join(os.path.dirname(here), 'packaging', 'collection.wxs')
 UPGRADE_CODE = uuid.UUID('5FC60455-C158-4356-9CE3-83EBDC3074D5')  # as in the .wxs; never changes
@@ -51,18 +50,6 @@ LOCK_TABLE = ('MsiLockPermissionsEx\tLockObject\tTable\tSDDLText\tCondition\r\n'
               's72\ts72\ts32\ts0\tS255\r\n'
               'MsiLockPermissionsEx\tMsiLockPermissionsEx\r\n'
               f'DataFolderAcl\tDATADIR\tCreateFolder\t{DATA_FOLDER_SDDL}\t\r\n')
-
-
-def file_version(path):
-    """The numeric FileVersion of a Windows executable, from the
-    VS_FIXEDFILEINFO of its version resource: "1.0.0.0"."""
-    with open(path, 'rb') as f:
-        data = f.read()
-    at = data.find(struct.pack('<I', 0xFEEF04BD))
-    if at < 0:
-        raise SystemExit(f'{path}: no version resource')
-    high, low = struct.unpack_from('<II', data, at + 8)
-    return f'{high >> 16}.{high & 0xFFFF}.{low >> 16}.{low & 0xFFFF}'
 
 
 def product_code(version):
@@ -90,12 +77,17 @@ def main():
         print(__doc__.strip(), file=sys.stderr)
         return 2
     out, version = os.path.abspath(sys.argv[1]), sys.argv[2]
-    files = [sys.argv[3]] + release_files()
+    exe = sys.argv[3]
+    exe_version = version_resource(exe)['FixedFileVersion']
+    if exe_version is None:
+        raise SystemExit(f'{exe}: no version resource')
     stamp = max(epoch(here), 315532800)
     # A clock stopped at that time (no '@': a started one would move on).
     fake = ['faketime', '-f', time.strftime('%Y-%m-%d %H:%M:%S', time.gmtime(stamp))]
     env = dict(os.environ, TZ='UTC')
     with tempfile.TemporaryDirectory() as tmp:
+        os.mkdir(os.path.join(tmp, 'release'))
+        files = [exe] + staged_release_files(exe, os.path.join(tmp, 'release'))
         staged = os.path.join(tmp, 'files')
         os.mkdir(staged)
         for name, path in staged_names(files):
@@ -113,7 +105,7 @@ def main():
             f.write(LOCK_TABLE)
         subprocess.run(fake + ['msibuild', built, '-i', table], check=True, env=env)
         subprocess.run(fake + ['msibuild', built, '-q',
-                               f"UPDATE `File` SET `Version` = '{file_version(files[0])}', `Language` = '1033' "
+                               f"UPDATE `File` SET `Version` = '{exe_version}', `Language` = '1033' "
                                "WHERE `File` = 'collection.exe'",
                                '-q', "DELETE FROM `MsiFileHash` WHERE `File_` = 'collection.exe'"],
                        check=True, env=env)

@@ -6,14 +6,19 @@ commit's time unless set, with fixed permissions), and SHA256SUMS beside it.
 Usage: package.py OUTDIR VERSION EXE
 
 The zip, OUTDIR/collection-VERSION-win64.zip, holds EXE as collection.exe and
-then the files that packaging/files.txt lists, each under its own name.
+then the files that packaging/files.txt lists, each under its own name, as
+staged_release_files gives them.
 SHA256SUMS then lists every file in OUTDIR, by name, so that
 `sha256sum -c SHA256SUMS` checks them there.
 """
 import hashlib
 import os
+import re
+import shutil
+import struct
 import subprocess
 import sys
+import tempfile
 import time
 import zipfile
 
@@ -25,6 +30,48 @@ def release_files():
     """The files beside collection.exe in the zip and the package, in order."""
     with open(os.path.join(ROOT, 'packaging', 'files.txt'), encoding='utf-8') as f:
         return [os.path.join(ROOT, line.strip()) for line in f if line.strip() and not line.startswith('#')]
+
+
+def version_resource(exe):
+    """What an executable's version resource says: the numeric file and
+    product versions of its VS_FIXEDFILEINFO ("1.0.0.0") and its FileVersion
+    and ProductVersion strings, None where missing."""
+    with open(exe, 'rb') as f:
+        data = f.read()
+    found = {'FixedFileVersion': None, 'FixedProductVersion': None, 'FileVersion': None, 'ProductVersion': None}
+    at = data.find(struct.pack('<I', 0xFEEF04BD))
+    if at < 0:
+        return found
+    fms, fls, pms, pls = struct.unpack_from('<IIII', data, at + 8)
+    found['FixedFileVersion'] = f'{fms >> 16}.{fms & 0xFFFF}.{fls >> 16}.{fls & 0xFFFF}'
+    found['FixedProductVersion'] = f'{pms >> 16}.{pms & 0xFFFF}.{pls >> 16}.{pls & 0xFFFF}'
+    # The strings follow as UTF-16 "key\0value\0" pairs, from an even offset.
+    text = data[at & ~1:].decode('utf-16-le', errors='replace')
+    for key in ('FileVersion', 'ProductVersion'):
+        m = re.search(key + r'\x00+([^\x00]*)\x00', text)
+        found[key] = m.group(1) if m else None
+    return found
+
+
+def staged_release_files(exe, folder):
+    """The files beside collection.exe as the release carries them, copied
+    into `folder`, in the order of packaging/files.txt: DEPLOYMENT.md's
+    example document gets as its "version" the commit EXE was built from (its
+    ProductVersion after the "+"), so that the example is the release's."""
+    commit = (version_resource(exe)['ProductVersion'] or '').partition('+')[2]
+    staged = []
+    for path in release_files():
+        target = os.path.join(folder, os.path.basename(path))
+        if os.path.basename(path) == 'DEPLOYMENT.md' and commit:
+            with open(path, encoding='utf-8', newline='') as f:
+                text = f.read()
+            example = re.compile(r'(```json\n.*?"version": ")[^"]*(")', re.S)
+            with open(target, 'w', encoding='utf-8', newline='') as f:
+                f.write(example.sub(lambda m: m.group(1) + commit + m.group(2), text, count=1))
+        else:
+            shutil.copyfile(path, target)
+        staged.append(target)
+    return staged
 
 
 def epoch(source_dir):
@@ -50,8 +97,9 @@ def main():
     stamp = time.gmtime(max(epoch(os.path.dirname(os.path.abspath(__file__))), 315532800))[:6]
     name = f'collection-{version}-win64.zip'
     path = os.path.join(outdir, name)
-    with zipfile.ZipFile(path + '.new', 'w') as zf:
-        for source, entry in [(exe, 'collection.exe')] + [(f, os.path.basename(f)) for f in release_files()]:
+    with tempfile.TemporaryDirectory() as staging, zipfile.ZipFile(path + '.new', 'w') as zf:
+        files = staged_release_files(exe, staging)
+        for source, entry in [(exe, 'collection.exe')] + [(f, os.path.basename(f)) for f in files]:
             info = zipfile.ZipInfo(entry, date_time=stamp)
             info.create_system = 3  # permissions below are Unix ones
             info.external_attr = (0o100000 | (0o755 if entry.endswith('.exe') else 0o644)) << 16

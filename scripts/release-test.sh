@@ -47,6 +47,19 @@ cmp -s "files/collection/collection.exe" "$exe" || fail "the package does not ca
 for f in run-collection.cmd collection-task.xml install.cmd uninstall.cmd; do
   cmp -s "files/collection/$f" "$root/packaging/$f" || fail "the package's $f is not the zip's"
 done
+# The guide as the release carries it: the example document of the build's
+# commit, everything else as in the source.
+cmp -s "files/collection/DEPLOYMENT.md" <(carried collection-9.9.9-win64.zip DEPLOYMENT.md) ||
+  fail "the package's DEPLOYMENT.md is not the zip's"
+python3 - "$root/docs/DEPLOYMENT.md" files/collection/DEPLOYMENT.md "$(cat "$commit_file")" <<'EOF' ||
+import re, sys
+source, shipped = (open(p, encoding='utf-8').read() for p in sys.argv[1:3])
+commit = sys.argv[3]
+version = re.compile(r'"version": "[^"]*"')
+assert version.search(shipped).group(0) == f'"version": "{commit}"', version.search(shipped).group(0)
+assert version.sub('', source, count=1) == version.sub('', shipped, count=1)
+EOF
+  fail "the release's DEPLOYMENT.md is not the source's with the example of commit $(cat "$commit_file")"
 # The exe's row carries its version, so Windows Installer compares it as a
 # versioned file; the installed product's code where uninstall.cmd reads it.
 [ "$(rows $msi File | awk -F'\t' '$1 == "collection.exe" {print $5}')" = 1.0.0.0 ] ||
