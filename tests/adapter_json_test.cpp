@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "hostinfo/adapter_json.h"
@@ -120,6 +122,7 @@ TEST(DecodeAdapterList, KeyMatching) {
         {"a key that only starts or ends like a field name is another key",
          R"([{"Name": "n", "Names": "x", "Nam": "x", "MacAddress": "m", "MacAddressX": "y", "XMacAddress": "z"}])",
          {"n", "", "", "m"}},
+        {"a first key that only starts like Name", R"([{"Names": "x", "Name": "n"}])", {"n", "", "", ""}},
         {"last non-null duplicate wins", R"([{"Name": "a", "name": "b", "NAME": null}])", {"b", "", "", ""}},
     };
     for (const Case& c : cases) {
@@ -145,6 +148,10 @@ TEST(DecodeAdapterList, StringDecoding) {
          "\xEF\xBF\xBD"
          "A"},
         {"lone low surrogate", R"(\ude00)", "\xEF\xBF\xBD"},
+        {"two low surrogates", R"(\ude00\ude00)", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"high surrogate before a private-use escape", R"(\ud83d\ue000)", "\xEF\xBF\xBD\xEE\x80\x80"},
+        {"escapes at each encoding length's edges", R"(\u007f\u0080\u07ff\u0800\uffff\ud800\udc00\ud840\udc00)",
+         "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF0\xA0\x80\x80"},
         {"raw UTF-8 kept", "\xC3\xA9\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80"},
         {"each invalid byte replaced", "a\xFF\xE2\x82z", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz"},
         {"encoded surrogate is invalid", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -234,6 +241,9 @@ TEST(DecodeAdapterList, Failures) {
         {"leading zero", "[01]", "invalid character '1' after array element (offset 2)"},
         {"bare minus", "[-]", "invalid character ']' in numeric literal (offset 2)"},
         {"control byte in string", "[\"a\tb\"]", "invalid character byte 0x09 in string literal (offset 3)"},
+        {"the last control byte in string", "[\"a\x1F\"]", "invalid character byte 0x1f in string literal (offset 3)"},
+        {"cut inside a key", "[{\"Name", "unexpected end of JSON input"},
+        {"cut inside the first key", "[{\"Nam", "unexpected end of JSON input"},
         {"bad escape", R"(["\x"])", "invalid character 'x' in string escape code (offset 3)"},
         {"bad literal", "[nul]", "invalid character ']' in literal null (expecting 'l') (offset 4)"},
         {"missing colon", R"([{"a" 1}])", "invalid character '1' after object key (offset 6)"},
@@ -257,6 +267,20 @@ TEST(DecodeAdapterList, Failures) {
         auto list = decodeAdapterList(c.json);
         ASSERT_FALSE(list.has_value());
         EXPECT_EQ(list.error().text, c.want);
+    }
+}
+
+// Output cut anywhere ends the decode without reading past the end: each cut
+// is decoded from memory of exactly its size, where AddressSanitizer or
+// valgrind sees any byte read beyond it.
+TEST(DecodeAdapterList, CutOutputIsReadNoFurtherThanItsEnd) {
+    const std::string whole = R"([{"Name":"a","InterfaceDescription":"d","MacAddress":"m","PnPDeviceID":"p"}])";
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        const std::unique_ptr<char[]> exact(new char[n == 0 ? 1 : n]);
+        std::copy_n(whole.data(), n, exact.get());
+        auto list = decodeAdapterList(std::string_view(exact.get(), n));
+        ASSERT_FALSE(list.has_value()) << n;
+        EXPECT_EQ(list.error().text, "unexpected end of JSON input") << n;
     }
 }
 

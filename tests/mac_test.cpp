@@ -33,19 +33,21 @@ TEST(ParseMac, AcceptedFormsGiveCanonicalText) {
 
 TEST(ParseMac, RefusedForms) {
     const std::string_view refused[] = {
-        "02:1A-2B:3C:4D:5E",     // mixed separators
-        "02.1A.2B.3C.4D.5E",     // dots between pairs
-        "02_1A_2B_3C_4D_5E",     // another separator
-        "02-1A-2B-3C-4D-5G",     // not a hex digit
-        "02-1A-2B-3C-4D",        // too short
-        "02-1A-2B-3C-4D-5E-6F",  // seven octets
-        "02-1A-2B-3C-4D-5E-",    // trailing separator
-        "021a.2b3c.4d5e.",       // trailing dot
-        "021a:2b3c:4d5e",        // groups with colons
-        "021a.2b3c-4d5e",        // mixed group separators
-        "021A2B3C4D5E",          // no separators
-        " 02-1A-2B-3C-4D-5E",    // leading blank
-        "+2-1A-2B-3C-4D-5E",     // sign is not a digit
+        "02:1A-2B:3C:4D:5E",                                               // mixed separators
+        "02.1A.2B.3C.4D.5E",                                               // dots between pairs
+        "02_1A_2B_3C_4D_5E",                                               // another separator
+        "02-1A-2B-3C-4D-5G",                                               // not a hex digit
+        "02-1A-2B-3C-4D",                                                  // too short
+        "02-1A-2B-3C-4D-5E-6F",                                            // seven octets
+        "02-1A-2B-3C-4D-5E-",                                              // trailing separator
+        "021a.2b3c.4d5e.",                                                 // trailing dot
+        "021a:2b3c:4d5e",                                                  // groups with colons
+        "021a.2b3c-4d5e",                                                  // mixed group separators
+        "021a.2b3c.4d5g",                                                  // not a hex digit, last in a group
+        "00:01:02:03:04:05:06:07:08:09:0a:0b:0c:0d:0e:0f:10:11:12:13:14",  // 21 octets
+        "021A2B3C4D5E",                                                    // no separators
+        " 02-1A-2B-3C-4D-5E",                                              // leading blank
+        "+2-1A-2B-3C-4D-5E",                                               // sign is not a digit
         "zz",
     };
     for (std::string_view input : refused) {

@@ -185,8 +185,10 @@ TEST_F(RunProgramPosix, StartFailureNamesTheFile) {
 
 // A signal that interrupts the runner's reads and its wait (a handler
 // installed without SA_RESTART) does not fail the run: the calls are retried.
+// The reads are interrupted while the child is silent, and the wait while
+// it lingers after closing its output.
 TEST_F(RunProgramPosix, InterruptedCallsAreRetried) {
-    script(bin_ / "powershell", "sleep 0.5; printf out");
+    script(bin_ / "powershell", "sleep 0.5; printf out; exec >&-; sleep 0.5");
     struct sigaction quiet {};
     quiet.sa_handler = [](int) {};
     sigemptyset(&quiet.sa_mask);

@@ -66,34 +66,17 @@ TEST(ChildCreationFlags, HiddenConsoleOnlyWithoutOneOfOurOwn) {
 }
 
 TEST(ClassifyPipeRead, OnlyABrokenPipeEndsTheOutput) {
-    const PipeChunk data = classifyWindowsPipeRead(true, 512, 0);
-    EXPECT_EQ(data.kind, PipeRead::Data);
-    EXPECT_EQ(data.size, 512u);
+    for (const std::uint32_t n : {1u, 512u}) {
+        const PipeChunk data = classifyWindowsPipeRead(true, n, 0);
+        EXPECT_EQ(data.kind, PipeRead::Data) << n;
+        EXPECT_EQ(data.size, n);
+    }
     // A child's zero-byte write: the output goes on.
     EXPECT_EQ(classifyWindowsPipeRead(true, 0, 0).kind, PipeRead::NoBytes);
     EXPECT_EQ(classifyWindowsPipeRead(false, 0, kErrorBrokenPipe).kind, PipeRead::End);
     const PipeChunk failed = classifyWindowsPipeRead(false, 0, 6 /* ERROR_INVALID_HANDLE */);
     EXPECT_EQ(failed.kind, PipeRead::Failed);
     EXPECT_EQ(failed.error, 6);
-}
-
-TEST(RunsWithoutJob, OnlyWhenJobsMayNotBeNested) {
-    struct Case {
-        const char* name;
-        std::uint32_t error;
-        bool withoutJob;
-    };
-    const Case cases[] = {
-        {"access denied: already in a job that allows no other", kErrorAccessDenied, true},
-        {"invalid handle", 6, false},
-        {"not enough quota", 1816, false},
-        {"invalid parameter", 87, false},
-        {"no error code at all", 0, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(runsWithoutWindowsJob(c.error), c.withoutJob);
-    }
 }
 
 std::vector<std::string> steps;

@@ -30,6 +30,7 @@ TEST(Utf16, IllFormedSequencesAreReplacedBytewise) {
         {"overlong four-byte", "\xF0\x80\x80\xAF"},
         {"above U+10FFFF", "\xF4\x90\x80\x80"},
         {"no lead byte", "\xF5\x80"},
+        {"no lead byte, with a four-byte sequence's continuation", "\xF5\x80\x80\x80"},
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(ToUtf16(c.bytes), std::u16string(c.bytes.size(), u'\xFFFD')) << c.name;
@@ -39,6 +40,8 @@ TEST(Utf16, IllFormedSequencesAreReplacedBytewise) {
 TEST(UpperForAsciiSearch, MapsWhatCanBecomeAscii) {
     EXPECT_EQ(UpperForAsciiSearch("Software Loopback"), "SOFTWARE LOOPBACK");
     EXPECT_EQ(UpperForAsciiSearch("\xEF\xAC\x82oopback"), "FLOOPBACK");  // U+FB02
+    EXPECT_EQ(UpperForAsciiSearch("\xEF\xAC\x80\xEF\xAC\x81\xEF\xAC\x83\xEF\xAC\x84\xEF\xAC\x85\xEF\xAC\x86"),
+              "FFFIFFIFFLSTST");  // U+FB00 to U+FB06, but U+FB02
     EXPECT_EQ(UpperForAsciiSearch("stra\xC3\x9F"
                                   "e \xC5\xBF"),
               "STRASSE S");
@@ -58,6 +61,17 @@ TEST(ContainsUpperAscii, AnswersAsTheUpperCasedText) {
         EXPECT_EQ(ContainsUpperAscii(text, "LOOPBACK"),
                   UpperForAsciiSearch(text).find("LOOPBACK") != std::string::npos);
     }
+    // Against fixed answers too, so that a wrong mapping in the table both
+    // use shows: U+FB04 upper-cases to FFL, so it completes "BAFFLE".
+    EXPECT_TRUE(
+        ContainsUpperAscii("ba\xEF\xAC\x84"
+                           "e",
+                           "BAFFLE"));
+    EXPECT_FALSE(ContainsUpperAscii("ba\xEF\xAC\x84", "BAFFLE"));
+    // Every text contains the empty needle, the empty text included.
+    EXPECT_TRUE(ContainsUpperAscii("", ""));
+    EXPECT_TRUE(ContainsUpperAscii("\xC3\xA9", ""));
+    EXPECT_TRUE(ContainsUpperAscii("ascii", ""));
 }
 
 }  // namespace

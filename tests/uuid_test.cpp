@@ -41,6 +41,7 @@ TEST(ParseUuid, Failures) {
         {"fourth hyphen a digit", "1A2B3C4D-5E6F-4A1B-8C2D03E4F5A6B7C8D", "invalid UUID format"},
         {"not a hex digit", "1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8G", "invalid UUID format"},
         {"wrong urn prefix", "urn-uuid:1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D", "invalid urn prefix: \"urn-uuid:\""},
+        {"urn one character too long", "urn:uuid:1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D0", "invalid UUID length: 46"},
         {"urn body checked too", "urn:uuid:1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8X", "invalid UUID format"},
         {"prefix with escapes", std::string("a\"\\\a\b\f\n\r\t") + "1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D",
          R"(invalid urn prefix: "a\"\\\a\b\f\n\r\t")"},

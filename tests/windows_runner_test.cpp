@@ -282,22 +282,26 @@ TEST_F(WindowsRunner, FolderNamedLikeTheProgramIsPassedOver) {
     EXPECT_EQ(queriesRun(), "adapters 1\n");
 }
 
-// Only a refusal to nest jobs lets a query run without its job; any other
-// failure ends it before it has run.
+// Only a refusal to nest jobs (access denied) lets a query run without its
+// job; any other failure ends it before it has run.
 TEST_F(WindowsRunner, JobAssignmentFailures) {
-    fakes.assignError = ERROR_INVALID_PARAMETER;
-    auto refused = runAdapterQuery();
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().text,
-              "fork/exec " + standInPath() + ": " + platform::systemMessage(ERROR_INVALID_PARAMETER));
-    EXPECT_EQ(queriesRun(), "") << "the query ran";
-    EXPECT_EQ(fakes.terminateProcessCalls, 1) << "the suspended child must be ended";
+    for (const DWORD error : {ERROR_INVALID_PARAMETER, ERROR_INVALID_HANDLE, ERROR_NOT_ENOUGH_QUOTA}) {
+        SCOPED_TRACE(error);
+        fakes.assignError = error;
+        fakes.terminateProcessCalls = 0;
+        auto refused = runAdapterQuery();
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().text, "fork/exec " + standInPath() + ": " + platform::systemMessage(error));
+        EXPECT_EQ(queriesRun(), "") << "the query ran";
+        EXPECT_EQ(fakes.terminateProcessCalls, 1) << "the suspended child must be ended";
+    }
 
     fakes.assignError = ERROR_ACCESS_DENIED;
+    fakes.terminateProcessCalls = 0;
     auto unnested = runAdapterQuery();
     ASSERT_TRUE(unnested.has_value()) << unnested.error().text;
     EXPECT_EQ(queriesRun(), "adapters 1\n");
-    EXPECT_EQ(fakes.terminateProcessCalls, 1);
+    EXPECT_EQ(fakes.terminateProcessCalls, 0);
 }
 
 // A job that cannot be made kill-on-close would not end the query with the
