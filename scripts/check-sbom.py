@@ -31,8 +31,10 @@ def extras_msg(extras):
 
 _validators.extras_msg = extras_msg
 
-RFC3339 = re.compile(r'^\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])T([01]\d|2[0-3]):[0-5]\d:([0-5]\d|60)'
-                     r'(\.\d+)?(Z|[+-]([01]\d|2[0-3]):[0-5]\d)$', re.I)
+# Matched against the whole value (fullmatch: "$" would also match before a
+# final line break).
+RFC3339 = re.compile(r'\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])T([01]\d|2[0-3]):[0-5]\d:([0-5]\d|60)'
+                     r'(\.\d+)?(Z|[+-]([01]\d|2[0-3]):[0-5]\d)', re.I)
 
 
 def formats_used(node, found):
@@ -57,7 +59,7 @@ def main():
         with open(os.path.join(schema_dir, name), encoding='utf-8') as f:
             schemas[name] = json.load(f)
     checker = FormatChecker()
-    checker.checks('date-time')(lambda value: not isinstance(value, str) or bool(RFC3339.match(value)))
+    checker.checks('date-time')(lambda value: not isinstance(value, str) or bool(RFC3339.fullmatch(value)))
     unchecked = set()
     for schema in schemas.values():
         unchecked |= formats_used(schema, set()) - set(checker.checkers)

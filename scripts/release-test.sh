@@ -89,6 +89,13 @@ python3 "$here/msi.py" "$tmp/next.msi" 9.9.10 "$exe" >/dev/null
 [ "$(property $msi UpgradeCode)" = "{5FC60455-C158-4356-9CE3-83EBDC3074D5}" ] || fail "UpgradeCode $(property $msi UpgradeCode)"
 [ "$(property "$tmp/next.msi" UpgradeCode)" = "$(property $msi UpgradeCode)" ] || fail "the UpgradeCode changed with the version"
 [ "$(property "$tmp/next.msi" ProductCode)" != "$(property $msi ProductCode)" ] || fail "two versions, one ProductCode"
+# The package code comes from the whole content: another exe, another code.
+{ cat "$exe"; printf 'other'; } >"$tmp/other.exe"
+python3 "$here/msi.py" "$tmp/other.msi" 9.9.9 "$tmp/other.exe" >/dev/null
+revision() { msiinfo suminfo "$1" | sed -n 's/^Revision number (UUID): //p'; }
+if [ -z "$(revision $msi)" ] || [ "$(revision "$tmp/other.msi")" = "$(revision $msi)" ]; then
+  fail "two packages of different exes share the package code $(revision $msi)"
+fi
 echo "package: files, codes, the data folder's ACL and no custom action, as they must be"
 
 # The SBOM: valid CycloneDX 1.6, the product with its version, commit and
@@ -121,6 +128,19 @@ assert any('Lucent Technologies' in t for t in texts) and any('Public' in t for 
 assert bom['metadata']['supplier']['name'] and bom['metadata']['tools']['components'], bom['metadata']
 assert all(c['supplier']['name'] == 'Debian' for c in bom['components'])
 EOF
+# The check itself refuses what it must: a time with more after it, or with
+# a line break after it, and a schema format it has no check for.
+for bad in 'Zx' $'Z\n'; do
+  python3 -c 'import json, sys; b = json.load(open(sys.argv[1])); b["metadata"]["timestamp"] += sys.argv[2]; json.dump(b, open(sys.argv[3], "w"))' \
+    collection-9.9.9.cdx.json "$bad" "$tmp/bad.cdx.json"
+  ! /usr/bin/python3 "$here/check-sbom.py" "$root/tests/cyclonedx" "$tmp/bad.cdx.json" >/dev/null 2>&1 ||
+    fail "the SBOM check accepted the time $(python3 -c 'import json,sys; print(repr(json.load(open(sys.argv[1]))["metadata"]["timestamp"]))' "$tmp/bad.cdx.json")"
+done
+mkdir "$tmp/schemas" && cp "$root"/tests/cyclonedx/*.json "$tmp/schemas/"
+sed -i '0,/"format": "date-time"/s//"format": "made-up"/' "$tmp/schemas/bom-1.6.SNAPSHOT.schema.json"
+found=$(/usr/bin/python3 "$here/check-sbom.py" "$tmp/schemas" collection-9.9.9.cdx.json 2>/dev/null) &&
+  fail "the SBOM check ran with a format it has no check for"
+grep -q "no check for the formats \['made-up'\]" <<<"$found" || fail "unchecked format: $found"
 echo "SBOM: valid CycloneDX 1.6, components $(python3 -c 'import json,sys; print(*[c["name"] for c in json.load(open(sys.argv[1]))["components"]])' collection-9.9.9.cdx.json)"
 
 # The notices must name every component of the link, at its version: a
@@ -136,6 +156,25 @@ sed '/^Archive member included/a /usr/lib/x86_64-w64-mingw32/lib/libnew.a(new.o)
 found=$(python3 "$here/third_party.py" check-notices "$tmp/new.map" "$root/THIRD-PARTY-NOTICES.txt" 2>&1) &&
   fail "a library of no known component accepted"
 grep -q 'libnew.a: linked into collection.exe, but belongs to no known component' <<<"$found" || fail "unknown library: $found"
+# A section whose heading names another component does not count, though
+# the name stands elsewhere in the notices.
+sed 's/^4\. winpthreads /4. threads /' "$root/THIRD-PARTY-NOTICES.txt" >"$tmp/renamed.txt"
+found=$(python3 "$here/third_party.py" check-notices "$map" "$tmp/renamed.txt") && fail "a renamed heading accepted"
+grep -q '^winpthreads: no section' <<<"$found" || fail "renamed heading: $found"
+# One component's files from two Debian packages (a dpkg-query that says
+# so) stop it: the notices could name only one of them.
+mkdir "$tmp/stub"
+cat >"$tmp/stub/dpkg-query" <<'EOF'
+#!/bin/sh
+case "$1" in
+  -S) case "$2" in *crt2.o) echo "other-package: $2" ;; *) echo "mingw-w64-x86-64-dev: $2" ;; esac ;;
+  -W) echo "1.0-1 all" ;;
+esac
+EOF
+chmod +x "$tmp/stub/dpkg-query"
+found=$(PATH="$tmp/stub:$PATH" python3 "$here/third_party.py" check-notices "$map" "$root/THIRD-PARTY-NOTICES.txt" 2>&1) &&
+  fail "a component linked from two packages accepted"
+grep -q 'mingw-w64-crt: linked from two packages' <<<"$found" || fail "two packages: $found"
 grep -q 'GCC Runtime Library Exception' "$root/THIRD-PARTY-NOTICES.txt" || fail "the notices do not name the GCC exception"
 echo "notices: every component of the link, at the version used"
 
