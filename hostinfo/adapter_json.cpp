@@ -28,15 +28,16 @@ std::uint64_t specialBytes(std::uint64_t v) {
     return ws::ControlOrHighBytes(v) | ws::EqualBytes(v, '"') | ws::EqualBytes(v, '\\');
 }
 
-// The end of the run of plain bytes that starts at `i`.
-std::size_t plainRunEnd(std::string_view s, std::size_t i) { return ws::FindFirst(s, i, specialBytes, isSpecial); }
+// The end of the run from `i` of ASCII bytes a string holds as they are: no
+// quote, backslash or control byte.
+std::size_t asciiRunEnd(std::string_view s, std::size_t i) { return ws::FindFirst(s, i, specialBytes, isSpecial); }
 
 // The end of the run from `i` of plain bytes and well-formed UTF-8
 // sequences, which a decoded string keeps as they are: where a quote, a
 // backslash, a control byte or an ill-formed byte stands, or the end.
 std::size_t textRunEnd(std::string_view s, std::size_t i) {
     for (;;) {
-        i = plainRunEnd(s, i);
+        i = asciiRunEnd(s, i);
         if (i == s.size() || static_cast<unsigned char>(s[i]) < 0x80) return i;
         const std::size_t n = base::utf8::SequenceLength(s, i);
         if (n == 0) return i;

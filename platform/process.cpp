@@ -53,7 +53,7 @@ std::span<char> ProgramOutput::space() {
 
 void ProgramOutput::commit(std::size_t n) { size_ += n; }
 
-void ProgramOutput::release() {
+void ProgramOutput::discard() {
     std::free(std::exchange(data_, nullptr));
     size_ = 0;
     capacity_ = 0;

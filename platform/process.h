@@ -40,8 +40,8 @@ public:
     std::span<char> space();
     // The last read put `n` bytes at the start of space().
     void commit(std::size_t n);
-    // Gives the memory back at once.
-    void release();
+    // Drops what was read and gives its memory back at once.
+    void discard();
 
     std::string_view view() const { return {data_, size_}; }
     operator std::string_view() const { return view(); }
@@ -59,8 +59,9 @@ private:
 // the null device and its standard error is never shown. Waits for it without a
 // time limit and returns its standard output when it exits with status 0.
 // Failures: the program is not found, cannot be started, ends with a non-zero
-// status ("exit status N") or, on POSIX, is killed by a signal; or its output
-// cannot be read, memory for it included ("read |0: <system message>").
+// status ("exit status N") or, on POSIX, is killed by a signal; its output
+// cannot be read, memory for it included ("read |0: <system message>"); or
+// waiting for it fails ("wait: <system message>").
 std::expected<ProgramOutput, base::Error> RunProgram(std::string_view program, std::span<const std::string> args);
 
 // The shape of RunProgram, so that callers can be handed a scripted stand-in.

@@ -24,7 +24,7 @@ ChildOutput readChildOutput(const std::function<PipeChunk(std::span<char> room)>
         if (room.empty()) {
             if (!outOfMemory) {
                 outOfMemory = true;
-                out.bytes.release();
+                out.bytes.discard();
                 out.readError = base::Error{"read |0: " + OutOfMemoryMessage()};
             }
             room = dropped;
@@ -37,7 +37,7 @@ ChildOutput readChildOutput(const std::function<PipeChunk(std::span<char> room)>
             case PipeRead::NoBytes: break;
             case PipeRead::End: return out;
             case PipeRead::Failed:
-                if (!out.readError) out.readError = base::Error{"read |0: " + systemMessage(chunk.error)};
+                if (!out.readError) out.readError = base::Error{"read |0: " + SystemMessage(chunk.error)};
                 return out;
         }
     }

@@ -9,7 +9,7 @@ namespace platform {
 // lowered ("is a directory"); Windows: the system's sentence as it stands, in
 // US English where the system has it ("Access is denied."), otherwise in its
 // default language.
-std::string systemMessage(int errorNumber);
+std::string SystemMessage(int errorNumber);
 
 // The system's text for lack of memory ("cannot allocate memory" on Linux).
 std::string OutOfMemoryMessage();

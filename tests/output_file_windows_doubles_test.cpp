@@ -61,7 +61,7 @@ TEST_F(OutputFileOnWindows, RefusesWhatIsNotOnADisk) {
 // A file that cannot be described is not truncated either.
 TEST_F(OutputFileOnWindows, RefusesWhatItCannotDescribe) {
     fakes.informationError = ERROR_INVALID_FUNCTION;
-    EXPECT_EQ(refusal(), platform::systemMessage(ERROR_INVALID_FUNCTION));
+    EXPECT_EQ(refusal(), platform::SystemMessage(ERROR_INVALID_FUNCTION));
 }
 
 }  // namespace

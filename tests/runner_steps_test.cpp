@@ -6,7 +6,7 @@
 
 #include "platform/runner_steps.h"
 #include "platform/system_message.h"
-#include "platform/windows/runner_decisions.h"
+#include "platform/windows_runner_decisions.h"
 
 namespace platform {
 namespace {
@@ -33,7 +33,7 @@ TEST(ReadChildOutput, JoinsThePiecesUpToTheEnd) {
 TEST(ReadChildOutput, AFailedReadStopsWithTheSystemsMessage) {
     ChildOutput out = readScripted({{PipeRead::Data, "ab"}, {PipeRead::Failed, ""}, {PipeRead::Data, "c"}}, 5);
     ASSERT_TRUE(out.readError);
-    EXPECT_EQ(out.readError->text, "read |0: " + systemMessage(5));
+    EXPECT_EQ(out.readError->text, "read |0: " + SystemMessage(5));
 }
 
 TEST(RunResult, ExitFailureThenReadErrorThenOutput) {

@@ -59,9 +59,9 @@ Fakes fakes;
 // A system message comes in the host's default language when US English is
 // missing.
 TEST(WindowsSystemMessage, FallsBackToTheDefaultLanguage) {
-    const std::string english = platform::systemMessage(ERROR_ACCESS_DENIED);
+    const std::string english = platform::SystemMessage(ERROR_ACCESS_DENIED);
     fakes.englishMessagesMissing = true;
-    const std::string fallback = platform::systemMessage(ERROR_ACCESS_DENIED);
+    const std::string fallback = platform::SystemMessage(ERROR_ACCESS_DENIED);
     fakes.englishMessagesMissing = false;
     EXPECT_NE(english, "error 5");
     EXPECT_EQ(fallback, english) << "Wine's default language is English too";
@@ -291,7 +291,7 @@ TEST_F(WindowsRunner, JobAssignmentFailures) {
         fakes.terminateProcessCalls = 0;
         auto refused = runAdapterQuery();
         ASSERT_FALSE(refused.has_value());
-        EXPECT_EQ(refused.error().text, "fork/exec " + standInPath() + ": " + platform::systemMessage(error));
+        EXPECT_EQ(refused.error().text, "fork/exec " + standInPath() + ": " + platform::SystemMessage(error));
         EXPECT_EQ(queriesRun(), "") << "the query ran";
         EXPECT_EQ(fakes.terminateProcessCalls, 1) << "the suspended child must be ended";
     }
@@ -310,7 +310,7 @@ TEST_F(WindowsRunner, JobWithoutKillOnCloseFailsTheStart) {
     fakes.setInformationError = ERROR_ACCESS_DENIED;
     auto out = runAdapterQuery();
     ASSERT_FALSE(out.has_value());
-    EXPECT_EQ(out.error().text, "fork/exec " + standInPath() + ": " + platform::systemMessage(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(out.error().text, "fork/exec " + standInPath() + ": " + platform::SystemMessage(ERROR_ACCESS_DENIED));
     EXPECT_EQ(queriesRun(), "");
 }
 
@@ -328,7 +328,7 @@ TEST_F(WindowsRunner, UnendableChildDoesNotHang) {
     ASSERT_TRUE(returned) << "the start waited for a child it could not end";
     auto out = pending.get();
     ASSERT_FALSE(out.has_value());
-    EXPECT_EQ(out.error().text, "fork/exec " + standInPath() + ": " + platform::systemMessage(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(out.error().text, "fork/exec " + standInPath() + ": " + platform::SystemMessage(ERROR_INVALID_PARAMETER));
 }
 
 // Ctrl+C, Ctrl+Break and the console closing while a query runs: the handler

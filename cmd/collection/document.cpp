@@ -110,8 +110,9 @@ std::uint64_t careBytes(std::uint64_t v) {
            ws::EqualBytes(v | ws::Repeat(0x02), '>') | ws::EqualBytes(v, '\\');
 }
 
-// The end of the run of bytes from `i` that need nothing.
-std::size_t plainRunEnd(std::string_view s, std::size_t i) {
+// The end of the run of bytes from `i` that the document writes as they are:
+// no quote, backslash, control byte, <, >, & or byte above ASCII.
+std::size_t unescapedRunEnd(std::string_view s, std::size_t i) {
     return ws::FindFirst(s, i, careBytes, [](unsigned char c) { return kEscapes.care[c] != Care::None; });
 }
 
@@ -127,7 +128,7 @@ void putJsonString(Buffer& out, std::string_view text) {
     out.put('"');
     std::size_t start = 0;
     for (std::size_t i = 0;;) {
-        i = plainRunEnd(text, i);
+        i = unescapedRunEnd(text, i);
         if (i == text.size()) break;
         const unsigned char c = static_cast<unsigned char>(text[i]);
         std::string_view escape;

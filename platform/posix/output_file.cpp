@@ -31,11 +31,11 @@ std::expected<OutputFile, base::Error> CreateOutputFile(std::string_view name) {
     do {
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(openFailure(path, systemMessage(errno)));
+    if (fd < 0) return std::unexpected(openFailure(path, SystemMessage(errno)));
     OutputFile file{fd};
 
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::unexpected(openFailure(path, systemMessage(errno)));
+    if (::fstat(fd, &st) != 0) return std::unexpected(openFailure(path, SystemMessage(errno)));
     const OpenedFile opened{.directory = S_ISDIR(st.st_mode),
                             .link = S_ISLNK(st.st_mode),
                             .regular = S_ISREG(st.st_mode),
@@ -44,13 +44,13 @@ std::expected<OutputFile, base::Error> CreateOutputFile(std::string_view name) {
 
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        return std::unexpected(openFailure(path, systemMessage(errno)));
+        return std::unexpected(openFailure(path, SystemMessage(errno)));
     }
     int truncated = -1;
     do {
         truncated = ::ftruncate(fd, 0);
     } while (truncated != 0 && errno == EINTR);
-    if (truncated != 0) return std::unexpected(openFailure(path, systemMessage(errno)));
+    if (truncated != 0) return std::unexpected(openFailure(path, SystemMessage(errno)));
     return file;
 }
 
@@ -64,7 +64,7 @@ std::optional<base::Error> WriteAll(const OutputFile& file, std::string_view nam
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return base::Error{"write " + std::string(name) + ": " + systemMessage(errno)};
+            return base::Error{"write " + std::string(name) + ": " + SystemMessage(errno)};
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -75,7 +75,7 @@ std::optional<base::Error> CloseOutputFile(OutputFile& file, std::string_view na
     // close is not retried on EINTR: on Linux the descriptor is gone whatever
     // it returns. EINTR still means the data's fate is unknown.
     if (::close(static_cast<int>(file.release())) != 0) {
-        return base::Error{"write " + std::string(name) + ": " + systemMessage(errno)};
+        return base::Error{"write " + std::string(name) + ": " + SystemMessage(errno)};
     }
     return std::nullopt;
 }

@@ -83,7 +83,7 @@ struct SpawnResources {
 // <path>: <system message>".
 std::optional<base::Error> start(Subprocess& child, const std::string& path, std::string_view program,
                                  std::span<const std::string> args) {
-    const auto startFailure = [&](int err) { return base::Error{"fork/exec " + path + ": " + systemMessage(err)}; };
+    const auto startFailure = [&](int err) { return base::Error{"fork/exec " + path + ": " + SystemMessage(err)}; };
 
     SpawnResources res;
     if (::pipe2(res.pipe, O_CLOEXEC) != 0) return startFailure(errno);
@@ -132,7 +132,7 @@ std::optional<base::Error> finish(Subprocess& child) {
     ::close(std::exchange(child.output, -1));
     int status = 0;
     while (::waitpid(child.pid, &status, 0) < 0) {
-        if (errno != EINTR) return base::Error{"wait: " + systemMessage(errno)};
+        if (errno != EINTR) return base::Error{"wait: " + SystemMessage(errno)};
     }
     if (WIFSIGNALED(status)) return base::Error{signalText(WTERMSIG(status))};
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {

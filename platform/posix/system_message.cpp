@@ -7,12 +7,12 @@
 
 namespace platform {
 
-std::string systemMessage(int errorNumber) {
+std::string SystemMessage(int errorNumber) {
     std::string text = std::strerror(errorNumber);
     if (!text.empty()) text[0] = base::LowerAscii(text[0]);
     return text;
 }
 
-std::string OutOfMemoryMessage() { return systemMessage(ENOMEM); }
+std::string OutOfMemoryMessage() { return SystemMessage(ENOMEM); }
 
 }  // namespace platform

@@ -12,7 +12,7 @@ namespace platform {
 namespace {
 
 base::Error failure(std::string_view op, std::string_view name, DWORD err) {
-    return base::Error{std::string(op) + " " + std::string(name) + ": " + systemMessage(static_cast<int>(err))};
+    return base::Error{std::string(op) + " " + std::string(name) + ": " + SystemMessage(static_cast<int>(err))};
 }
 
 // What the check before truncating needs of an open handle, or the error of

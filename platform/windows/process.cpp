@@ -14,7 +14,7 @@
 #include "platform/system_message.h"
 #include "platform/windows/console_code_pages.h"
 #include "platform/windows/handle.h"
-#include "platform/windows/runner_decisions.h"
+#include "platform/windows_runner_decisions.h"
 #include "platform/windows/wide.h"
 
 namespace platform {
@@ -257,7 +257,7 @@ std::optional<base::Error> start(Subprocess& child, const std::wstring& path, st
     // Our copy of the pipe's write end closes with `handles`: it must, or the
     // pipe never reports its end.
     if (started) return std::nullopt;
-    return base::Error{"fork/exec " + fromWide(path) + ": " + systemMessage(static_cast<int>(started.error()))};
+    return base::Error{"fork/exec " + fromWide(path) + ": " + SystemMessage(static_cast<int>(started.error()))};
 }
 
 PipeChunk readPipe(HANDLE pipe, std::span<char> room) {
@@ -273,7 +273,7 @@ std::optional<base::Error> finish(Subprocess& child) {
     DWORD code = 0;
     if (WaitForSingleObject(child.process.h, INFINITE) != WAIT_OBJECT_0 ||
         !GetExitCodeProcess(child.process.h, &code)) {
-        return base::Error{"wait: " + systemMessage(static_cast<int>(GetLastError()))};
+        return base::Error{"wait: " + SystemMessage(static_cast<int>(GetLastError()))};
     }
     if (code != 0) return base::Error{exitStatusText(code)};
     return std::nullopt;

@@ -16,7 +16,7 @@ struct LocalFreeDeleter {
 
 }  // namespace
 
-std::string systemMessage(int errorNumber) {
+std::string SystemMessage(int errorNumber) {
     // US English where the system has it, so that one fleet gives one
     // wording whatever each host's language; otherwise the default language.
     for (const DWORD language : {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), DWORD{0}}) {
@@ -33,6 +33,6 @@ std::string systemMessage(int errorNumber) {
     return "error " + std::to_string(static_cast<unsigned long>(errorNumber));
 }
 
-std::string OutOfMemoryMessage() { return systemMessage(ERROR_NOT_ENOUGH_MEMORY); }
+std::string OutOfMemoryMessage() { return SystemMessage(ERROR_NOT_ENOUGH_MEMORY); }
 
 }  // namespace platform

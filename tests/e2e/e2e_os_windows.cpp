@@ -21,7 +21,7 @@ using platform::toWide;
 using Handle = platform::WindowsHandle;
 
 // The system's text for an error, as the command shows it.
-std::string systemText(DWORD error) { return platform::systemMessage(static_cast<int>(error)); }
+std::string systemText(DWORD error) { return platform::SystemMessage(static_cast<int>(error)); }
 
 std::string lowered(std::string_view s) {
     std::string out(s);

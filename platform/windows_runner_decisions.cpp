@@ -1,5 +1,5 @@
-// The Windows runner's OS-free decisions (runner_decisions.h), built everywhere.
-#include "platform/windows/runner_decisions.h"
+// The Windows runner's decisions that need no system (windows_runner_decisions.h): every build compiles them.
+#include "platform/windows_runner_decisions.h"
 
 namespace platform {
 
