@@ -14,8 +14,8 @@
 #include "platform/system_message.h"
 #include "platform/windows/console_code_pages.h"
 #include "platform/windows/handle.h"
-#include "platform/windows_runner_decisions.h"
 #include "platform/windows/wide.h"
+#include "platform/windows_runner_decisions.h"
 
 namespace platform {
 
