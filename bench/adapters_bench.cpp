@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cmd/collection/document.h"
+#include "cmd/collection/pci.h"
 #include "hostinfo/adapter_json.h"
 #include "hostinfo/identity.h"
 
@@ -68,6 +69,7 @@ void encode(benchmark::State& state, bool mixed) {
     const std::string input = powerShellOutput(static_cast<int>(state.range(0)), goodMac, mixed);
     collection::jsonOut doc;
     doc.AllInterfaces = *hostinfo::decodeAdapterList(input);
+    doc.PciOnlyInterfaces = collection::pciOnlyWinNic(doc.AllInterfaces, [](const base::Error&) {});
     std::size_t bytes = 0;
     std::vector<char> buffer(collection::kDocumentBufferSize);
     for (auto _ : state) {

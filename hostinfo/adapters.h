@@ -13,7 +13,6 @@ namespace hostinfo {
 // The same query and errors as GetWindowsInterfaces, handing each adapter to
 // `visit` as it is decoded, so that a caller that only filters the list never
 // holds all of it.
-std::optional<base::Error> forEachWindowsInterface(const AdapterVisitor& visit,
-                                                   const platform::ProgramRunner& run = platform::RunProgram);
+std::optional<base::Error> forEachWindowsInterface(const AdapterVisitor& visit, const platform::ProgramRunner& run);
 
 }  // namespace hostinfo

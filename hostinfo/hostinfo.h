@@ -39,14 +39,14 @@ struct HostInfo {
 
 // Runs the adapter query and decodes what it prints. Every call runs the query
 // again.
-std::expected<AdapterList, base::Error> GetWindowsInterfaces(const platform::ProgramRunner& run = platform::RunProgram);
+std::expected<AdapterList, base::Error> GetWindowsInterfaces(const platform::ProgramRunner& run);
 
 // Refreshes the package state: the hardware UUID, then the MAC addresses of the
 // physical adapters. Returns the error, if any. A failed UUID query changes
 // nothing and runs no adapter query; otherwise the UUID is replaced, and so is
 // the MAC list: by the addresses that parsed, also when some MAC texts were
 // refused, and by an empty list when the adapter query failed.
-std::optional<base::Error> UpdateHardwareInfo(const platform::ProgramRunner& run = platform::RunProgram);
+std::optional<base::Error> UpdateHardwareInfo(const platform::ProgramRunner& run);
 
 // Hands out the package state, refusing an empty MAC list or an empty UUID.
 std::expected<HostInfo, base::Error> GetHostInfo();

@@ -42,6 +42,14 @@ std::optional<MacOctets> parseOctets(std::string_view text) {
     return octets;
 }
 
+// Canonical text held in place (at most 59 characters).
+struct MacText {
+    std::array<char, 59> chars{};
+    std::size_t size = 0;
+
+    std::string_view view() const { return {chars.data(), size}; }
+};
+
 MacText canonicalText(const MacOctets& octets) {
     MacText out;
     for (std::size_t k = 0; k < octets.size(); ++k) {
@@ -62,10 +70,5 @@ std::expected<MacOctets, base::Error> ParseMac(std::string_view text) {
 }
 
 std::string CanonicalMac(const MacOctets& octets) { return std::string(canonicalText(octets).view()); }
-
-MacText CanonicalMacOrEmpty(std::string_view text) {
-    const std::optional<MacOctets> octets = parseOctets(text);
-    return octets ? canonicalText(*octets) : MacText();
-}
 
 }  // namespace hostinfo

@@ -35,17 +35,4 @@ std::expected<MacOctets, base::Error> ParseMac(std::string_view text);
 // Two lowercase hex digits per octet, ':' between octets; empty for no octets.
 std::string CanonicalMac(const MacOctets& octets);
 
-// Canonical text held in place (at most 59 characters).
-struct MacText {
-    std::array<char, 59> chars{};
-    std::size_t size = 0;
-
-    std::string_view view() const { return {chars.data(), size}; }
-};
-
-// The canonical text of `text`, or empty text when it is not a MAC address,
-// without allocating anything: the document writes it after collection.txt
-// is open, where memory running out must not cut the file short.
-MacText CanonicalMacOrEmpty(std::string_view text);
-
 }  // namespace hostinfo

@@ -50,6 +50,8 @@ TEST(EncodeDocument, StringsAsTheReferenceWritesThem) {
 
 TEST(EncodeDocument, IndentedDocument) {
     jsonOut doc;
+    doc.PciOnlyInterfaces =
+        std::vector<hostinfo::WinNic>{{"Ethernet", "Intel <R> & co", "PCI\\VEN_8086&DEV_15BC", "02:1a:2b:3c:4d:5e"}};
     doc.AllInterfaces = std::vector<hostinfo::WinNic>{
         {"Ethernet", "Intel <R> & co", "PCI\\VEN_8086&DEV_15BC", "02-1A-2B-3C-4D-5E"}, {}};
     doc.HostinfoValue = {{"02:1a:2b:3c:4d:5e", "02:00:00:00:00:01"}, "1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d"};
@@ -104,39 +106,6 @@ TEST(EncodeDocument, NullAndEmptyContainers) {
               "    },\n"
               "    \"version\": \"\"\n"
               "}");
-}
-
-// The PCI list is written from the full list: only identifiers that start
-// with "PCI" in capitals (not those that hold it further on), in list order, with canonical MAC texts and an empty
-// one where the text cannot be read.
-TEST(EncodeDocument, PciListFromAllInterfaces) {
-    jsonOut doc;
-    doc.AllInterfaces = std::vector<hostinfo::WinNic>{
-        {"a", "", "pci\\x", "02-00-00-00-00-01"},
-        {"b", "", "PCI", "zz"},
-        {"c", "", "PC", "02-00-00-00-00-03"},
-        {"d", "", "PCIe", "0200.0000.0004"},
-        {"e", "", "ROOT\\PCI\\0000", "02-00-00-00-00-05"},
-    };
-    const std::string out = encodeDocument(doc);
-    const std::string pci = out.substr(0, out.find("\"all_interfaces\""));
-    EXPECT_EQ(pci,
-              "{\n"
-              "    \"pci_only_interfaces\": [\n"
-              "        {\n"
-              "            \"Name\": \"b\",\n"
-              "            \"InterfaceDescription\": \"\",\n"
-              "            \"PnPDeviceID\": \"PCI\",\n"
-              "            \"MacAddress\": \"\"\n"
-              "        },\n"
-              "        {\n"
-              "            \"Name\": \"d\",\n"
-              "            \"InterfaceDescription\": \"\",\n"
-              "            \"PnPDeviceID\": \"PCIe\",\n"
-              "            \"MacAddress\": \"02:00:00:00:00:04\"\n"
-              "        }\n"
-              "    ],\n    ");
-    EXPECT_NE(out.find("\"MacAddress\": \"zz\""), std::string::npos) << "all_interfaces keeps the reported text";
 }
 
 jsonOut sampleDocument() {

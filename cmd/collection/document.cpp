@@ -8,7 +8,6 @@
 #include "base/hex.h"
 #include "base/utf8.h"
 #include "base/word_scan.h"
-#include "hostinfo/mac.h"
 
 namespace collection {
 
@@ -203,7 +202,7 @@ private:
     bool first_ = true;
 };
 
-void writeNic(Writer& w, const WinNic& nic, std::string_view macAddress) {
+void writeNic(Writer& w, const WinNic& nic) {
     w.open('{');
     w.key("\"Name\": ");
     w.string(nic.Name);
@@ -212,7 +211,7 @@ void writeNic(Writer& w, const WinNic& nic, std::string_view macAddress) {
     w.key("\"PnPDeviceID\": ");
     w.string(nic.PnPDeviceID);
     w.key("\"MacAddress\": ");
-    w.string(macAddress);
+    w.string(nic.MacAddress);
     w.close('}');
 }
 
@@ -222,37 +221,16 @@ void writeAdapters(Writer& w, const AdapterList& list) {
     for (const WinNic& nic : *list) {
         if (w.failed()) return;
         w.startMember();
-        writeNic(w, nic, nic.MacAddress);
+        writeNic(w, nic);
     }
     w.close(']');
-}
-
-// The PCI adapters of `all`, each with its MAC text in canonical form; null
-// when there is none.
-void writePciAdapters(Writer& w, const AdapterList& all) {
-    bool any = false;
-    if (all) {
-        for (const WinNic& nic : *all) {
-            if (w.failed()) return;
-            if (!isPciAdapter(nic)) continue;
-            if (!any) w.open('[');
-            any = true;
-            w.startMember();
-            writeNic(w, nic, hostinfo::CanonicalMacOrEmpty(nic.MacAddress).view());
-        }
-    }
-    if (any) {
-        w.close(']');
-    } else {
-        w.null();
-    }
 }
 
 void putDocument(Buffer& buffer, const jsonOut& doc) {
     Writer w(buffer);
     w.open('{');
     w.key("\"pci_only_interfaces\": ");
-    writePciAdapters(w, doc.AllInterfaces);
+    writeAdapters(w, doc.PciOnlyInterfaces);
     w.key("\"all_interfaces\": ");
     writeAdapters(w, doc.AllInterfaces);
     w.key("\"hostinfo_value\": ");
@@ -273,8 +251,6 @@ void putDocument(Buffer& buffer, const jsonOut& doc) {
 }
 
 }  // namespace
-
-bool isPciAdapter(const WinNic& nic) { return nic.PnPDeviceID.starts_with("PCI"); }
 
 std::optional<Error> writeDocument(const jsonOut& doc, std::span<char> buffer, const DocumentSink& sink) {
     Buffer buffered(sink, buffer);

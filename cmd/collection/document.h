@@ -14,19 +14,13 @@
 
 namespace collection {
 
-// The document's content. "pci_only_interfaces" is not held apart: it is
-// written from AllInterfaces as the document is written (see isPciAdapter).
+// The document's content, written in this order.
 struct jsonOut {
-    hostinfo::AdapterList AllInterfaces;  // "all_interfaces"
-    hostinfo::HostInfo HostinfoValue;     // "hostinfo_value"
-    std::string Version;                  // "version"
+    hostinfo::AdapterList PciOnlyInterfaces;  // "pci_only_interfaces": see pciOnlyWinNic
+    hostinfo::AdapterList AllInterfaces;      // "all_interfaces"
+    hostinfo::HostInfo HostinfoValue;         // "hostinfo_value"
+    std::string Version;                      // "version"
 };
-
-// Whether an adapter belongs under "pci_only_interfaces": its device
-// identifier starts with "PCI" (case-sensitive). There it is written with its
-// MAC text in canonical form, or empty where that text cannot be read; the
-// list is null when no adapter belongs to it.
-bool isPciAdapter(const hostinfo::WinNic& nic);
 
 // Receives the document's bytes in order, one piece at a time, never an empty
 // one. An error stops the writing.

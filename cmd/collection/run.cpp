@@ -5,9 +5,9 @@
 #include <string>
 
 #include "cmd/collection/document.h"
+#include "cmd/collection/pci.h"
 #include "cmd/collection/version.h"
 #include "hostinfo/hostinfo.h"
-#include "hostinfo/mac.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
 
@@ -16,18 +16,6 @@ namespace collection {
 namespace {
 
 constexpr std::string_view kOutputName = "collection.txt";
-
-// Reports each PCI adapter whose MAC text cannot be read. The document lists
-// such an adapter with an empty MAC text.
-void reportPciMacFailures(const hostinfo::AdapterList& all) {
-    if (!all) return;
-    for (const hostinfo::WinNic& nic : *all) {
-        if (!isPciAdapter(nic)) continue;
-        if (auto octets = hostinfo::ParseMac(nic.MacAddress); !octets) {
-            platform::PrintMessage("failed to parse macaddress: " + octets.error().text);
-        }
-    }
-}
 
 // Writes collection.txt. The file is opened only once the document is known, so
 // that a run that fails earlier leaves an existing one untouched, and only
@@ -58,17 +46,19 @@ int writeOutput(const jsonOut& doc) {
 
 }  // namespace
 
-int collectionRun() {
+int collectionRun(const platform::ProgramRunner& run) {
     jsonOut doc;
-    auto all = hostinfo::GetWindowsInterfaces();
+    auto all = hostinfo::GetWindowsInterfaces(run);
     if (!all) {
         platform::PrintMessage("failed to get host interface: " + all.error().text);
         return 1;
     }
     doc.AllInterfaces = std::move(*all);
-    reportPciMacFailures(doc.AllInterfaces);
+    doc.PciOnlyInterfaces = pciOnlyWinNic(doc.AllInterfaces, [](const base::Error& err) {
+        platform::PrintMessage("failed to parse macaddress: " + err.text);
+    });
 
-    if (auto err = hostinfo::UpdateHardwareInfo()) {
+    if (auto err = hostinfo::UpdateHardwareInfo(run)) {
         platform::PrintMessage("[warning] faild to update hardware informaiton: " + err->text);
     }
     auto host = hostinfo::GetHostInfo();

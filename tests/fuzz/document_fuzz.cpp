@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/utf8.h"
+#include "cmd/collection/pci.h"
 #include "document_text.h"
 #include "hostinfo/adapter_json.h"
 #include "json_reference.h"
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     collection::jsonOut doc;
     if (auto list = hostinfo::decodeAdapterList(json)) doc.AllInterfaces = *list;
+    doc.PciOnlyInterfaces = collection::pciOnlyWinNic(doc.AllInterfaces, [](const base::Error&) {});
     doc.HostinfoValue = {{std::string(text)}, std::string(text)};
     doc.Version = std::string(text);
 

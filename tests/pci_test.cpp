@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cmd/collection/pci.h"
+
+namespace collection {
+namespace {
+
+using hostinfo::WinNic;
+
+// Only identifiers that start with "PCI" in capitals (not those that hold it
+// further on), in list order, copied with canonical MAC texts; an unreadable
+// text is reported as it is met and copied as empty text. The full list is
+// left as it was.
+TEST(PciOnlyWinNic, CopiesThePciAdaptersWithCanonicalMacTexts) {
+    const hostinfo::AdapterList all = std::vector<WinNic>{
+        {"a", "", "pci\\x", "02-00-00-00-00-01"},
+        {"b", "", "PCI", "zz"},
+        {"c", "", "PC", "02-00-00-00-00-03"},
+        {"d", "", "PCIe", "0200.0000.0004"},
+        {"e", "", "ROOT\\PCI\\0000", "02-00-00-00-00-05"},
+        {"f", "d", "PCI\\VEN", ""},
+    };
+    const hostinfo::AdapterList before = all;
+    std::vector<std::string> reported;
+    const auto pci = pciOnlyWinNic(all, [&](const base::Error& err) { reported.push_back(err.text); });
+    ASSERT_TRUE(pci.has_value());
+    EXPECT_EQ(*pci, (std::vector<WinNic>{
+                        {"b", "", "PCI", ""}, {"d", "", "PCIe", "02:00:00:00:00:04"}, {"f", "d", "PCI\\VEN", ""}}));
+    EXPECT_EQ(reported, (std::vector<std::string>{"address zz: invalid MAC address", "invalid MAC address"}));
+    EXPECT_EQ(all, before);
+}
+
+// No PCI adapter, no list, and an absent list stays absent: both give null.
+TEST(PciOnlyWinNic, AbsentWithoutAPciAdapter) {
+    const auto ignore = [](const base::Error&) { ADD_FAILURE() << "nothing to report"; };
+    EXPECT_FALSE(pciOnlyWinNic(hostinfo::AdapterList(), ignore).has_value());
+    EXPECT_FALSE(pciOnlyWinNic(std::vector<WinNic>{}, ignore).has_value());
+    EXPECT_FALSE(pciOnlyWinNic(std::vector<WinNic>{{"a", "", "USB\\x", "zz"}}, ignore).has_value());
+}
+
+}  // namespace
+}  // namespace collection
