@@ -18,7 +18,7 @@ cmake --build --preset linux >/dev/null
 # where none should be); those stay for a person to look at.
 status=0
 E2E_REGENERATE=1 build/linux/tests/e2e/collection_e2e_tests --gtest_brief=1 || status=$?
-GUIDE_REGENERATE=1 /usr/bin/python3 scripts/check-guide.py docs/collection.md docs/DEPLOYMENT.md \
+GUIDE_REGENERATE=1 /usr/bin/python3 tests/docs/check-guide.py docs/collection.md docs/DEPLOYMENT.md \
   docs/collection.schema.json build/linux/collection build/linux/tests/fake_powershell examples/host >/dev/null ||
   status=$?
 git status --short -- tests/e2e/scenarios docs

@@ -31,11 +31,9 @@ import tempfile
 import time
 import uuid
 
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, here)
-from package import epoch, staged_release_files, version_resource  # noqa: E402
+from common import ROOT, epoch, staged_release_files, version_resource
 
-WXS = os.path.join(os.path.dirname(here), 'packaging', 'collection.wxs')
+WXS = os.path.join(ROOT, 'packaging', 'collection.wxs')
 UPGRADE_CODE = uuid.UUID('5FC60455-C158-4356-9CE3-83EBDC3074D5')  # as in the .wxs; never changes
 
 # C:\ProgramData\collection: SYSTEM and Administrators full control, Users
@@ -72,16 +70,13 @@ def package_code(version, files):
     return '{' + str(uuid.uuid5(UPGRADE_CODE, h.hexdigest())).upper() + '}'
 
 
-def main():
-    if len(sys.argv) != 4:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    out, version = os.path.abspath(sys.argv[1]), sys.argv[2]
-    exe = sys.argv[3]
+def build_msi(out, version, exe):
+    """The package of EXE at VERSION, written to OUT."""
+    out = os.path.abspath(out)
     exe_version = version_resource(exe)['FixedFileVersion']
     if exe_version is None:
         raise SystemExit(f'{exe}: no version resource')
-    stamp = max(epoch(here), 315532800)
+    stamp = max(epoch(), 315532800)
     # A clock stopped at that time (no '@': a started one would move on).
     fake = ['faketime', '-f', time.strftime('%Y-%m-%d %H:%M:%S', time.gmtime(stamp))]
     env = dict(os.environ, TZ='UTC')
@@ -113,7 +108,14 @@ def main():
                                package_code(version, files)], check=True, env=env)
         shutil.move(built, out + '.new')
     os.replace(out + '.new', out)
-    print(out)
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    build_msi(*sys.argv[1:4])
+    print(os.path.abspath(sys.argv[1]))
     return 0
 
 

@@ -1,27 +1,12 @@
-#!/usr/bin/env python3
-"""Packs a release: a zip of the given files, the same bytes for the same
-inputs (entries in the order given, each dated SOURCE_DATE_EPOCH, the
-commit's time unless set, with fixed permissions), and SHA256SUMS beside it.
-
-Usage: package.py OUTDIR VERSION EXE
-
-The zip, OUTDIR/collection-VERSION-win64.zip, holds EXE as collection.exe and
-then the files that packaging/files.txt lists, each under its own name, as
-staged_release_files gives them.
-SHA256SUMS then lists every file in OUTDIR, by name, so that
-`sha256sum -c SHA256SUMS` checks them there.
-"""
+"""What the release flow's steps share: the files a release carries beside
+collection.exe, its time, hashes, and what an executable's version resource
+says."""
 import hashlib
 import os
 import re
 import shutil
 import struct
 import subprocess
-import sys
-import tempfile
-import time
-import zipfile
-
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -74,7 +59,9 @@ def staged_release_files(exe, folder):
     return staged
 
 
-def epoch(source_dir):
+def epoch(source_dir=ROOT):
+    """SOURCE_DATE_EPOCH, else the time of the commit checked out at
+    `source_dir`, else 1980-01-01."""
     if os.environ.get('SOURCE_DATE_EPOCH'):
         return int(os.environ['SOURCE_DATE_EPOCH'])
     out = subprocess.run(['git', '-C', source_dir, 'log', '-1', '--format=%ct'],
@@ -87,32 +74,3 @@ def epoch(source_dir):
 def sha256(path):
     with open(path, 'rb') as f:
         return hashlib.sha256(f.read()).hexdigest()
-
-
-def main():
-    if len(sys.argv) != 4:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    outdir, version, exe = sys.argv[1:4]
-    stamp = time.gmtime(max(epoch(os.path.dirname(os.path.abspath(__file__))), 315532800))[:6]
-    name = f'collection-{version}-win64.zip'
-    path = os.path.join(outdir, name)
-    with tempfile.TemporaryDirectory() as staging, zipfile.ZipFile(path + '.new', 'w') as zf:
-        files = staged_release_files(exe, staging)
-        for source, entry in [(exe, 'collection.exe')] + [(f, os.path.basename(f)) for f in files]:
-            info = zipfile.ZipInfo(entry, date_time=stamp)
-            info.create_system = 3  # permissions below are Unix ones
-            info.external_attr = (0o100000 | (0o755 if entry.endswith('.exe') else 0o644)) << 16
-            info.compress_type = zipfile.ZIP_DEFLATED
-            with open(source, 'rb') as f:
-                zf.writestr(info, f.read(), compresslevel=9)
-    os.replace(path + '.new', path)
-    listed = sorted(f for f in os.listdir(outdir) if f != 'SHA256SUMS')
-    with open(os.path.join(outdir, 'SHA256SUMS'), 'w', newline='\n') as f:
-        f.writelines(f'{sha256(os.path.join(outdir, entry))}  {entry}\n' for entry in listed)
-    print(path)
-    return 0
-
-
-if __name__ == '__main__':
-    sys.exit(main())

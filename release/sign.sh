@@ -3,7 +3,7 @@
 # when a certificate is supplied; the release is unsigned otherwise. The
 # signature goes on a copy: the input is never changed.
 #
-#   scripts/sign.sh IN.exe OUT.exe CERT.pem KEY.pem     (or IN.msi OUT.msi)
+#   release/sign.sh IN.exe OUT.exe CERT.pem KEY.pem     (or IN.msi OUT.msi)
 #
 # A key with a passphrase: put the passphrase in a file and name it in
 # COLLECTION_SIGN_PASSWORD_FILE (it never appears on a command line). A time

@@ -41,7 +41,7 @@ import tempfile
 
 from jsonschema import Draft202012Validator
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 VERSION = re.compile(r'"version": "[^"]*"')
 LINK = re.compile(r'\]\(([^)\s]+)\)')
 LITERAL = re.compile(r'(?:PrintMessage\(|base::Error\{)"((?:[^"\\]|\\.)*)"')

@@ -2,7 +2,7 @@
 """Checks that a release tells one version story: the project's version
 wherever Windows shows a version, the commit beside it.
 
-Usage: check-version-story.py RELEASE_DIR VERSION COMMIT
+Usage: PYTHONPATH=release check-version-story.py RELEASE_DIR VERSION COMMIT
 
 - collection.exe: numeric FileVersion and ProductVersion VERSION.0, string
   FileVersion VERSION, string ProductVersion VERSION+COMMIT;
@@ -21,8 +21,7 @@ import subprocess
 import sys
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from package import version_resource  # noqa: E402
+from common import version_resource  # release/, on PYTHONPATH
 
 
 def rows(msi, table):

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs a GoogleTest program under Wine: wine-gtest.sh WINE PROGRAM [ARGS...]
+# Runs a GoogleTest program under Wine: gtest.sh WINE PROGRAM [ARGS...]
 #
 # Under load, Wine has been seen to end a test at once (0.00 s) with no
 # output at all, not even the program's first line; each passed when run

@@ -4,31 +4,31 @@
 # wrapper with the stand-in PowerShell, an upgrade to a higher version, a
 # refused downgrade, and an uninstall.
 #
-#   scripts/wine-msi-test.sh WINE EXE MAP COMMIT_FILE STANDIN SCENARIO FAILING_SCENARIO
+#   tests/wine/msi-test.sh WINE EXE MAP COMMIT_FILE STANDIN SCENARIO FAILING_SCENARIO
 #
 # SCENARIO must succeed and FAILING_SCENARIO fail with status 1 (tests/e2e).
 set -euo pipefail
 wine=$1 exe=$2 map=$3 commit_file=$4 standin=$5
 scenario=$(cd "$6" && pwd) failing=$(cd "$7" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/wine-lib.sh"
+root=$(cd "$here/../.." && pwd)
+source "$here/lib.sh"
 new_sandbox "$standin"
 fail() { echo "FAILED: $1"; exit 1; }
 
 # The release's package, version 9.9.9, and a higher one, 9.9.10, whose
 # collection.exe differs by bytes appended after the image (it still runs).
-bash "$here/release.sh" "$exe" "$map" "$commit_file" "$tmp/release" 9.9.9 >/dev/null
+python3 "$root/release/release.py" "$exe" "$map" "$commit_file" "$tmp/release" 9.9.9 >/dev/null
 old_msi=$tmp/release/collection-9.9.9-x64.msi
 mkdir "$tmp/next"
 { cat "$exe"; printf 'next version'; } >"$tmp/next/collection.exe"
-root=$(dirname "$here")
-python3 "$here/msi.py" "$tmp/next/collection-9.9.10-x64.msi" 9.9.10 "$tmp/next/collection.exe" >/dev/null
+python3 "$root/release/msi.py" "$tmp/next/collection-9.9.10-x64.msi" 9.9.10 "$tmp/next/collection.exe" >/dev/null
 new_msi=$tmp/next/collection-9.9.10-x64.msi
 
 export WINEPREFIX=$tmp/prefix
 # Ends the prefix's wineserver before the sandbox goes, pass or fail.
 trap '"$(dirname "$wine")/wineserver" -k 2>/dev/null; rm -rf "${sandboxes[@]}"' EXIT
-bash "$here/wine-prefix.sh" "$wine" "$WINEPREFIX" >/dev/null
+bash "$here/prefix.sh" "$wine" "$WINEPREFIX" >/dev/null
 # The stand-in answers where Windows keeps its PowerShell; the one first on
 # the caller's search path is a decoy that cannot run at all, so a run that
 # reaches it fails.

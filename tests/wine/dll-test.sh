@@ -7,7 +7,7 @@ shopt -s extglob
 # stack protector's canary once loaded.
 set -euo pipefail
 wine=$1 collection=$2 standin=$3 scenario=$4
-source "$(dirname "$0")/wine-lib.sh"
+source "$(dirname "$0")/lib.sh"
 new_sandbox "$standin"
 run_status=0
 with_standin "$scenario" env WINEDEBUG=+pid,+loaddll "$wine" "$collection" >"$tmp/trace.txt" 2>&1 || run_status=$?

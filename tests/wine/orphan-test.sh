@@ -4,7 +4,7 @@
 # alone.
 set -euo pipefail
 wine=$1 collection=$2 standin=$3 scenario=$4
-source "$(dirname "$0")/wine-lib.sh"
+source "$(dirname "$0")/lib.sh"
 new_sandbox "$standin"
 # A name of its own, so that taskkill reaches no other test's command.
 cp "$collection" "$tmp/app/collection-orphan-test.exe"

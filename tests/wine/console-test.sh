@@ -10,7 +10,7 @@
 # sandbox; a run that reached the command is never repeated.
 set -euo pipefail
 wine=$1 collection=$2 standin=$3 scenario=$4
-source "$(dirname "$0")/wine-lib.sh"
+source "$(dirname "$0")/lib.sh"
 want='failed to parse macaddress: address Büro-€: invalid MAC address'
 for attempt in 1 2; do
   new_sandbox "$standin"

@@ -7,7 +7,7 @@
 set -euo pipefail
 wine=$1 collection=$2 standin=$3 probe=$4
 shift 4
-source "$(dirname "$0")/wine-lib.sh"
+source "$(dirname "$0")/lib.sh"
 status=0
 for scenario in "$@"; do
   new_sandbox "$standin"

@@ -25,8 +25,7 @@ import sys
 import time
 import uuid
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from package import epoch, sha256  # noqa: E402
+from common import ROOT, epoch, sha256
 
 # name -> (licence as an SPDX expression, description, files linked from)
 COMPONENTS = {
@@ -52,7 +51,7 @@ LICENSE_REFS = {
                          "from David M. Gay's gdtoa:"),
     'LicenseRef-public-domain': ('public domain', 'and the headers it is built from:'),
 }
-NOTICES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'THIRD-PARTY-NOTICES.txt')
+NOTICES = os.path.join(ROOT, 'THIRD-PARTY-NOTICES.txt')
 SUPPLIER = {'name': 'the collection authors'}
 DEBIAN = {'name': 'Debian', 'url': ['https://www.debian.org/']}
 
@@ -102,7 +101,7 @@ def components(map_path):
         name = next((n for n, (_, _, names) in COMPONENTS.items() if base in names), None)
         if name is None:
             raise SystemExit(f'{path}: linked into collection.exe, but belongs to no known component; '
-                             'add it to scripts/third_party.py and THIRD-PARTY-NOTICES.txt')
+                             'add it to release/third_party.py and THIRD-PARTY-NOTICES.txt')
         package, version, arch = owner(path)
         seen = found.setdefault(name, (package, version, arch, []))
         if seen[:3] != (package, version, arch):
@@ -160,7 +159,7 @@ def licenses(expression, notices):
 def sbom(map_path, exe, version, commit, out):
     found = components(map_path)
     codename = debian_codename()
-    stamp = time.strftime('%Y-%m-%dT%H:%M:%SZ', time.gmtime(epoch(os.path.dirname(os.path.abspath(__file__)))))
+    stamp = time.strftime('%Y-%m-%dT%H:%M:%SZ', time.gmtime(epoch()))
     product = f'collection@{version}'
     with open(NOTICES, encoding='utf-8') as f:
         notices = f.read()

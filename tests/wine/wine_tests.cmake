@@ -1,17 +1,17 @@
 # The Windows build's tests, run under Wine on the build machine: the unit
 # tests, every end-to-end scenario against collection.exe, and a check that the
 # executable needs no DLL beyond the system's. GoogleTest programs run through
-# scripts/wine-gtest.sh, which runs one again only when Wine ended before the
+# tests/wine/gtest.sh, which runs one again only when Wine ended before the
 # program started.
 find_program(WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH REQUIRED)
 find_program(OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
 set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(WINE_ENV "WINEPREFIX=${WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
 
-add_test(NAME wine.prefix COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh ${WINE} ${WINE_PREFIX})
+add_test(NAME wine.prefix COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/prefix.sh ${WINE} ${WINE_PREFIX})
 set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 
-set(WINE_GTEST bash ${PROJECT_SOURCE_DIR}/scripts/wine-gtest.sh ${WINE})
+set(WINE_GTEST bash ${CMAKE_CURRENT_LIST_DIR}/gtest.sh ${WINE})
 
 add_test(NAME wine.unit_tests COMMAND ${WINE_GTEST} $<TARGET_FILE:collection_unit_tests>)
 set_tests_properties(wine.unit_tests PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 300)
@@ -28,7 +28,7 @@ set_tests_properties(wine.output_file_doubles PROPERTIES ENVIRONMENT "${WINE_ENV
 # The console path of the messages: a pseudo-terminal gives the command a
 # console under Wine.
 add_test(NAME wine.console_messages
-  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-console-test.sh ${WINE} $<TARGET_FILE:collection>
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console-test.sh ${WINE} $<TARGET_FILE:collection>
           $<TARGET_FILE:fake_powershell> ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/message-with-non-ascii)
 set_tests_properties(wine.console_messages PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 120)
 
@@ -38,7 +38,7 @@ set_tests_properties(wine.console_messages PROPERTIES ENVIRONMENT "${WINE_ENV}" 
 add_executable(console_probe e2e/console_probe.cpp)
 target_link_options(console_probe PRIVATE -static)
 add_test(NAME wine.console_code_pages
-  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-console-code-pages-test.sh ${WINE} $<TARGET_FILE:collection>
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console-code-pages-test.sh ${WINE} $<TARGET_FILE:collection>
           $<TARGET_FILE:fake_powershell> $<TARGET_FILE:console_probe>
           ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/console-code-pages-changed
           ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/console-code-pages-changed-query-fails)
@@ -46,7 +46,7 @@ set_tests_properties(wine.console_code_pages PROPERTIES ENVIRONMENT "${WINE_ENV}
 
 # A killed command takes its running query with it.
 add_test(NAME wine.no_orphaned_query
-  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-orphan-test.sh ${WINE} $<TARGET_FILE:collection>
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/orphan-test.sh ${WINE} $<TARGET_FILE:collection>
           $<TARGET_FILE:fake_powershell> ${CMAKE_CURRENT_SOURCE_DIR}/e2e/standalone/killed-during-query)
 set_tests_properties(wine.no_orphaned_query PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 120)
 
@@ -55,7 +55,7 @@ add_executable(resource_probe resource_probe.cpp)
 target_link_libraries(resource_probe PRIVATE version)
 target_link_options(resource_probe PRIVATE -static -municode)
 add_test(NAME wine.version_resource_and_manifest
-  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-resources.sh ${WINE} $<TARGET_FILE:resource_probe>
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/check-resources.sh ${WINE} $<TARGET_FILE:resource_probe>
           $<TARGET_FILE:collection> ${PROJECT_VERSION} ${COMMIT_HASH_TXT})
 set_tests_properties(wine.version_resource_and_manifest PROPERTIES ENVIRONMENT "${WINE_ENV}"
   FIXTURES_REQUIRED wine TIMEOUT 120)
@@ -63,7 +63,7 @@ set_tests_properties(wine.version_resource_and_manifest PROPERTIES ENVIRONMENT "
 # The DLLs a whole run loads: what the command imports and what those need,
 # from System32, and no cryptographic provider.
 add_test(NAME wine.loaded_dlls
-  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-dll-test.sh ${WINE} $<TARGET_FILE:collection>
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/dll-test.sh ${WINE} $<TARGET_FILE:collection>
           $<TARGET_FILE:fake_powershell> ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/single-adapter)
 set_tests_properties(wine.loaded_dlls PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 120)
 
@@ -87,18 +87,18 @@ add_test(NAME wine.stack_canary_seeded
 set_tests_properties(wine.stack_canary_seeded PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 60)
 
 # Authenticode signing with a throwaway certificate.
-add_test(NAME windows.signing COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/signing-test.sh $<TARGET_FILE:collection>)
+add_test(NAME windows.signing COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/signing-test.sh $<TARGET_FILE:collection>)
 
 # The release flow, unsigned and signed: what the folder holds, the zip, the
 # package's tables, the SBOM against the CycloneDX schema, the notices
 # against the linker map, SHA256SUMS.
-add_test(NAME windows.release COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/release-test.sh $<TARGET_FILE:collection>
+add_test(NAME windows.release COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/release-test.sh $<TARGET_FILE:collection>
                                       ${CMAKE_BINARY_DIR}/collection.map ${COMMIT_HASH_TXT})
 
 # The package under Wine, in a prefix of its own: install, a run through the
 # installed wrapper, upgrade, a refused downgrade, uninstall.
 add_test(NAME wine.msi_install_upgrade_uninstall
-  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-msi-test.sh ${WINE} $<TARGET_FILE:collection>
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/msi-test.sh ${WINE} $<TARGET_FILE:collection>
           ${CMAKE_BINARY_DIR}/collection.map ${COMMIT_HASH_TXT} $<TARGET_FILE:fake_powershell>
           ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/single-adapter ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/adapter-query-fails)
 set_tests_properties(wine.msi_install_upgrade_uninstall PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
@@ -106,10 +106,10 @@ set_tests_properties(wine.msi_install_upgrade_uninstall PROPERTIES ENVIRONMENT "
 
 # Exactly the two system DLLs the README names.
 add_test(NAME windows.imports_only_system_dlls
-  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-imports.sh ${OBJDUMP} $<TARGET_FILE:collection>)
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/check-imports.sh ${OBJDUMP} $<TARGET_FILE:collection>)
 # The exploit mitigations, read from the PE header.
 add_test(NAME windows.exploit_mitigations
-  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-mitigations.sh ${OBJDUMP} $<TARGET_FILE:collection>)
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/check-mitigations.sh ${OBJDUMP} $<TARGET_FILE:collection>)
 
 # Every scenario runs through the end-to-end driver built for Windows, as it
 # would on a Windows host: a PE program under Wine that starts collection.exe

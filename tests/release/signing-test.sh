@@ -12,15 +12,15 @@ bash "$here/test-certificate.sh" "$tmp"
 before=$(sha256sum <"$exe")
 # Misuse is refused before anything is signed: missing arguments print the
 # usage, and the same file as input and output (the signature goes on a copy).
-if bash "$here/sign.sh" "$exe" 2>"$tmp/usage.txt"; then echo "FAILED: missing arguments accepted"; exit 1; fi
+if bash "$here/../../release/sign.sh" "$exe" 2>"$tmp/usage.txt"; then echo "FAILED: missing arguments accepted"; exit 1; fi
 grep -q '^usage: ' "$tmp/usage.txt" || { echo "FAILED: no usage for missing arguments"; exit 1; }
 cp "$exe" "$tmp/same.exe"
-if bash "$here/sign.sh" "$tmp/same.exe" "$tmp/./same.exe" "$tmp/cert.pem" "$tmp/key.pem" 2>"$tmp/same.txt"; then
+if bash "$here/../../release/sign.sh" "$tmp/same.exe" "$tmp/./same.exe" "$tmp/cert.pem" "$tmp/key.pem" 2>"$tmp/same.txt"; then
   echo "FAILED: the same file as input and output accepted"; exit 1
 fi
 grep -q 'same file' "$tmp/same.txt" || { echo "FAILED: no reason given for the same file"; exit 1; }
 cmp -s "$tmp/same.exe" "$exe" || { echo "FAILED: the input was changed"; exit 1; }
-bash "$here/sign.sh" "$exe" "$tmp/signed.exe" "$tmp/cert.pem" "$tmp/key.pem"
+bash "$here/../../release/sign.sh" "$exe" "$tmp/signed.exe" "$tmp/cert.pem" "$tmp/key.pem"
 [ "$(sha256sum <"$exe")" = "$before" ] || { echo "FAILED: the unsigned file changed"; exit 1; }
 osslsigncode verify -CAfile "$tmp/cert.pem" -in "$tmp/signed.exe" >"$tmp/verify.txt" 2>&1 ||
   { cat "$tmp/verify.txt"; echo "FAILED: the signed file does not verify"; exit 1; }

@@ -3,7 +3,7 @@
 # twice from the same commit, in two clones in different folders, some
 # seconds apart, and compares their SHA-256.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 commit=$(git rev-parse HEAD)

@@ -7,11 +7,11 @@
 # against the official CycloneDX schema, the notices against the map, and
 # SHA256SUMS.
 #
-#   scripts/release-test.sh EXE MAP COMMIT_FILE
+#   tests/release/release-test.sh EXE MAP COMMIT_FILE
 set -euo pipefail
 exe=$(realpath "$1") map=$(realpath "$2") commit_file=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
+root=$(cd "$here/../.." && pwd)
 tmp=$(mktemp -d)
 trap 'cd / && rm -rf "$tmp"' EXIT
 fail() { echo "FAILED: $1"; exit 1; }
@@ -23,7 +23,7 @@ property() { rows "$1" Property | awk -F'\t' -v p="$2" '$1 == p {print $2}'; }
 # collection.exe, then what packaging/files.txt lists, by name.
 installed="collection.exe $(grep -v '^#' "$root/packaging/files.txt" | xargs -n1 basename | tr '\n' ' ' | sed 's/ $//')"
 
-bash "$here/release.sh" "$exe" "$map" "$commit_file" "$tmp/plain" 9.9.9 >/dev/null
+python3 "$root/release/release.py" "$exe" "$map" "$commit_file" "$tmp/plain" 9.9.9 >/dev/null
 cd "$tmp/plain"
 [ "$(printf '%s ' *)" = "SHA256SUMS collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection.exe " ] ||
   fail "unsigned release holds: $(printf '%s ' *)"
@@ -85,13 +85,13 @@ rows $msi Directory | grep -q $'^DATADIR\tCommonAppDataFolder\tcollection$' || f
   fail "the data folder's ACL: $(rows $msi MsiLockPermissionsEx)"
 ! msiinfo tables $msi | grep -qx LockPermissions || fail "both LockPermissions and MsiLockPermissionsEx"
 # A second version: the same UpgradeCode, another ProductCode.
-python3 "$here/msi.py" "$tmp/next.msi" 9.9.10 "$exe" >/dev/null
+python3 "$root/release/msi.py" "$tmp/next.msi" 9.9.10 "$exe" >/dev/null
 [ "$(property $msi UpgradeCode)" = "{5FC60455-C158-4356-9CE3-83EBDC3074D5}" ] || fail "UpgradeCode $(property $msi UpgradeCode)"
 [ "$(property "$tmp/next.msi" UpgradeCode)" = "$(property $msi UpgradeCode)" ] || fail "the UpgradeCode changed with the version"
 [ "$(property "$tmp/next.msi" ProductCode)" != "$(property $msi ProductCode)" ] || fail "two versions, one ProductCode"
 # The package code comes from the whole content: another exe, another code.
 { cat "$exe"; printf 'other'; } >"$tmp/other.exe"
-python3 "$here/msi.py" "$tmp/other.msi" 9.9.9 "$tmp/other.exe" >/dev/null
+python3 "$root/release/msi.py" "$tmp/other.msi" 9.9.9 "$tmp/other.exe" >/dev/null
 revision() { msiinfo suminfo "$1" | sed -n 's/^Revision number (UUID): //p'; }
 if [ -z "$(revision $msi)" ] || [ "$(revision "$tmp/other.msi")" = "$(revision $msi)" ]; then
   fail "two packages of different exes share the package code $(revision $msi)"
@@ -146,20 +146,20 @@ echo "SBOM: valid CycloneDX 1.6, components $(python3 -c 'import json,sys; print
 # The notices must name every component of the link, at its version: a
 # notices file that lacks one, or gives another version, stops the release.
 sed '/^4\. winpthreads/,$d' "$root/THIRD-PARTY-NOTICES.txt" >"$tmp/short.txt"
-found=$(python3 "$here/third_party.py" check-notices "$map" "$tmp/short.txt") && fail "notices without winpthreads accepted"
+found=$(python3 "$root/release/third_party.py" check-notices "$map" "$tmp/short.txt") && fail "notices without winpthreads accepted"
 grep -q '^winpthreads: no section' <<<"$found" || fail "notices without winpthreads: $found"
 sed 's/^Debian package: mingw-w64-x86-64-dev .*/Debian package: mingw-w64-x86-64-dev 0.0-1/' "$root/THIRD-PARTY-NOTICES.txt" >"$tmp/old.txt"
-found=$(python3 "$here/third_party.py" check-notices "$map" "$tmp/old.txt") && fail "notices with another version accepted"
+found=$(python3 "$root/release/third_party.py" check-notices "$map" "$tmp/old.txt") && fail "notices with another version accepted"
 grep -q '^mingw-w64-crt: .* does not give the version used' <<<"$found" || fail "notices with another version: $found"
 # A library of the link that no component claims stops it too.
 sed '/^Archive member included/a /usr/lib/x86_64-w64-mingw32/lib/libnew.a(new.o)' "$map" >"$tmp/new.map"
-found=$(python3 "$here/third_party.py" check-notices "$tmp/new.map" "$root/THIRD-PARTY-NOTICES.txt" 2>&1) &&
+found=$(python3 "$root/release/third_party.py" check-notices "$tmp/new.map" "$root/THIRD-PARTY-NOTICES.txt" 2>&1) &&
   fail "a library of no known component accepted"
 grep -q 'libnew.a: linked into collection.exe, but belongs to no known component' <<<"$found" || fail "unknown library: $found"
 # A section whose heading names another component does not count, though
 # the name stands elsewhere in the notices.
 sed 's/^4\. winpthreads /4. threads /' "$root/THIRD-PARTY-NOTICES.txt" >"$tmp/renamed.txt"
-found=$(python3 "$here/third_party.py" check-notices "$map" "$tmp/renamed.txt") && fail "a renamed heading accepted"
+found=$(python3 "$root/release/third_party.py" check-notices "$map" "$tmp/renamed.txt") && fail "a renamed heading accepted"
 grep -q '^winpthreads: no section' <<<"$found" || fail "renamed heading: $found"
 # One component's files from two Debian packages (a dpkg-query that says
 # so) stop it: the notices could name only one of them.
@@ -172,7 +172,7 @@ case "$1" in
 esac
 EOF
 chmod +x "$tmp/stub/dpkg-query"
-found=$(PATH="$tmp/stub:$PATH" python3 "$here/third_party.py" check-notices "$map" "$root/THIRD-PARTY-NOTICES.txt" 2>&1) &&
+found=$(PATH="$tmp/stub:$PATH" python3 "$root/release/third_party.py" check-notices "$map" "$root/THIRD-PARTY-NOTICES.txt" 2>&1) &&
   fail "a component linked from two packages accepted"
 grep -q 'mingw-w64-crt: linked from two packages' <<<"$found" || fail "two packages: $found"
 grep -q 'GCC Runtime Library Exception' "$root/THIRD-PARTY-NOTICES.txt" || fail "the notices do not name the GCC exception"
@@ -181,7 +181,7 @@ echo "notices: every component of the link, at the version used"
 # Signed: the exe in the zip and in the package is the signed one, the
 # package is signed too, and the unsigned exe and package stay beside them.
 bash "$here/test-certificate.sh" "$tmp"
-bash "$here/release.sh" "$exe" "$map" "$commit_file" "$tmp/signed" 9.9.9 "$tmp/cert.pem" "$tmp/key.pem" >/dev/null
+python3 "$root/release/release.py" "$exe" "$map" "$commit_file" "$tmp/signed" 9.9.9 "$tmp/cert.pem" "$tmp/key.pem" >/dev/null
 cd "$tmp/signed"
 [ "$(awk '{print $2}' SHA256SUMS | tr '\n' ' ')" = \
   "collection-9.9.9-win64.zip collection-9.9.9-x64-unsigned.msi collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection-unsigned.exe collection.exe " ] ||

@@ -2,7 +2,7 @@
 # Shared by the Wine test scripts (sourced).
 
 # What a scenario folder leaves out (uuid.out) the stand-in reads from here.
-defaults=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/defaults" && pwd)
+defaults=$(cd "$(dirname "${BASH_SOURCE[0]}")/../e2e/defaults" && pwd)
 
 # A host path as Wine shows it: the host's root directory is drive Z:.
 winpath() { echo "Z:$1" | tr / "\\\\"; }

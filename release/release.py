@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""The release flow: build (done before), check the notices, sign
+(optional), package.
+
+Usage: release.py EXE MAP COMMIT_FILE OUTDIR VERSION [CERT.pem KEY.pem]
+
+EXE is the built collection.exe, MAP its linker map, COMMIT_FILE the commit
+it was built from (the build's commit_hash.txt). OUTDIR is made anew and
+holds:
+  collection-VERSION-win64.zip   collection.exe and what packaging/files.txt
+                                 lists: the wrapper, the task, the command
+                                 files, the two documents, the schema,
+                                 LICENSE, the notices
+  collection-VERSION-x64.msi     the same files, as a Windows Installer package
+  collection-VERSION.cdx.json    the CycloneDX SBOM of collection.exe
+  collection.exe                 as the zip and the package carry it
+  SHA256SUMS                     for every file here
+With a certificate and key, collection.exe is signed before it goes into the
+zip and the package, and the package is signed in turn; the unsigned,
+reproducible collection-unsigned.exe and collection-VERSION-x64-unsigned.msi
+(the package of the unsigned exe) stay beside them. Signing takes the same
+environment as release/sign.sh. The notices must name every third-party
+component the map shows, at the version the build used, or nothing is made.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import msi
+import package
+import third_party
+from common import ROOT
+
+SIGN = os.path.join(ROOT, 'release', 'sign.sh')
+
+
+def sign(source, target, cert, key):
+    subprocess.run(['bash', SIGN, source, target, cert, key], check=True)
+
+
+def release(exe, map_path, commit_file, outdir, version, cert=None, key=None):
+    with open(commit_file, encoding='utf-8') as f:
+        commit = f.read().strip()
+    if third_party.check_notices(map_path, os.path.join(ROOT, 'THIRD-PARTY-NOTICES.txt')) != 0:
+        raise SystemExit(1)
+    shutil.rmtree(outdir, ignore_errors=True)
+    os.makedirs(outdir)
+    released_exe = os.path.join(outdir, 'collection.exe')
+    msi_path = os.path.join(outdir, f'collection-{version}-x64.msi')
+    if cert:
+        sign(exe, released_exe, cert, key)
+        shutil.copyfile(exe, os.path.join(outdir, 'collection-unsigned.exe'))
+        with tempfile.TemporaryDirectory() as staged:
+            # The unsigned package: the reproducible bytes, built from the
+            # unsigned exe.
+            unsigned_exe = os.path.join(staged, 'collection.exe')
+            shutil.copyfile(exe, unsigned_exe)
+            msi.build_msi(os.path.join(outdir, f'collection-{version}-x64-unsigned.msi'), version, unsigned_exe)
+            signed_exe_msi = os.path.join(staged, 'signed-exe.msi')
+            msi.build_msi(signed_exe_msi, version, released_exe)
+            sign(signed_exe_msi, msi_path, cert, key)
+    else:
+        shutil.copyfile(exe, released_exe)
+        msi.build_msi(msi_path, version, released_exe)
+    third_party.sbom(map_path, released_exe, version, commit, os.path.join(outdir, f'collection-{version}.cdx.json'))
+    print(package.write_zip(outdir, version, released_exe))
+    package.write_sums(outdir)
+
+
+def main():
+    if len(sys.argv) not in (6, 8):
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    release(*sys.argv[1:])
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
