@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
 #include <utility>
 
@@ -83,10 +84,20 @@ Result runProcess(const Launch& launch) {
     std::wstring environment = environmentBlock(launch.environment);
     const std::wstring program = toWide(launch.argv[0]);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                        environment.data(), launch.workDir.wstring().c_str(), &startup, &info)) {
-        r.stdoutBytes = "<CreateProcessW failed: " + systemText(GetLastError()) + ">";
-        return r;
+    // Under load, Wine has failed to create the process with "Internal error"
+    // (the command never started); a second try is safe for that reason.
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                           environment.data(), launch.workDir.wstring().c_str(), &startup, &info)) {
+            break;
+        }
+        const DWORD err = GetLastError();
+        if (err != ERROR_INTERNAL_ERROR || attempt == 3) {
+            r.stdoutBytes = "<CreateProcessW failed: " + systemText(err) + ">";
+            return r;
+        }
+        std::fprintf(stderr, "e2e: CreateProcessW failed with Internal error, attempt %d; trying again\n", attempt);
+        Sleep(500);
     }
     Handle process(info.hProcess);
     Handle thread(info.hThread);
