@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "link_time_doubles.h"
 #include "platform/output_file.h"
 #include "platform/system_message.h"
 #include "temp_dir.h"
@@ -65,9 +66,6 @@ TEST_F(OutputFileOnWindows, RefusesWhatItCannotDescribe) {
 }
 
 }  // namespace
-
-#define REAL(name) __real___imp_##name
-#define WRAP(name) __wrap___imp_##name
 
 extern "C" {
 extern decltype(&GetFileType) REAL(GetFileType);

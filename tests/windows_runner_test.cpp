@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "hostinfo/queries.h"
+#include "link_time_doubles.h"
 #include "platform/process.h"
 #include "platform/startup.h"
 #include "platform/system_message.h"
@@ -74,9 +75,6 @@ TEST(WindowsStartup, LoadsLibrariesFromSystem32Only) {
 }
 
 }  // namespace
-
-#define REAL(name) __real___imp_##name
-#define WRAP(name) __wrap___imp_##name
 
 extern "C" {
 extern decltype(&AssignProcessToJobObject) REAL(AssignProcessToJobObject);
