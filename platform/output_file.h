@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <utility>
 
@@ -63,11 +62,12 @@ struct OpenedFile {
     std::uint64_t names = 1;  // its hard links, this name included
 };
 
-// Why such a file is not written, or nothing when it may be: "is a directory",
-// "is a symbolic link or junction", "is not a regular file", "is a hard link
-// (the file has <n> names)". A file with another name is refused because
-// truncating it would empty that other file too.
-std::optional<std::string> OpenedFileRefusal(const OpenedFile& file);
+// Why the file opened as `name` is not written, or nothing when it may be:
+// "open <name>: " and "is a directory", "is a symbolic link or junction", "is
+// not a regular file" or "is a hard link (the file has <n> names)". A file
+// with another name is refused because truncating it would empty that other
+// file too.
+std::optional<base::Error> OpenedFileRefusal(std::string_view name, const OpenedFile& file);
 
 // Writes every byte, repeating short writes. Failure: "write <name>: <system
 // message>".

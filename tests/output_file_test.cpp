@@ -83,7 +83,7 @@ TEST(OpenedFileRefusal, SaysWhatIsInTheWay) {
     struct Case {
         const char* name;
         OpenedFile file;
-        std::optional<std::string> want;
+        std::optional<std::string> want;  // after "open collection.txt: "
     };
     const Case cases[] = {
         {"a plain file", {.regular = true}, std::nullopt},
@@ -94,7 +94,13 @@ TEST(OpenedFileRefusal, SaysWhatIsInTheWay) {
         {"two names", {.regular = true, .names = 2}, "is a hard link (the file has 2 names)"},
         {"many names", {.regular = true, .names = 1024}, "is a hard link (the file has 1024 names)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(OpenedFileRefusal(c.file), c.want) << c.name;
+    for (const Case& c : cases) {
+        const auto refusal = OpenedFileRefusal("collection.txt", c.file);
+        ASSERT_EQ(refusal.has_value(), c.want.has_value()) << c.name;
+        if (refusal) {
+            EXPECT_EQ(refusal->text, "open collection.txt: " + *c.want) << c.name;
+        }
+    }
 }
 
 }  // namespace

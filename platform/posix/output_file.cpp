@@ -34,13 +34,13 @@ std::expected<OutputFile, base::Error> CreateOutputFile(std::string_view name) {
     if (fd < 0) return std::unexpected(openFailure(path, SystemMessage(errno)));
     OutputFile file{fd};
 
+    // O_NOFOLLOW has refused a symbolic link already: what is open is not one.
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::unexpected(openFailure(path, SystemMessage(errno)));
     const OpenedFile opened{.directory = S_ISDIR(st.st_mode),
-                            .link = S_ISLNK(st.st_mode),
                             .regular = S_ISREG(st.st_mode),
                             .names = static_cast<std::uint64_t>(st.st_nlink)};
-    if (auto refusal = OpenedFileRefusal(opened)) return std::unexpected(openFailure(path, *refusal));
+    if (auto refusal = OpenedFileRefusal(name, opened)) return std::unexpected(std::move(*refusal));
 
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {

@@ -51,16 +51,14 @@ std::expected<OutputFile, base::Error> CreateOutputFile(std::string_view name) {
             (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
             const OpenedFile inTheWay{.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                                       .link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0};
-            return std::unexpected(base::Error{"open " + std::string(name) + ": " + *OpenedFileRefusal(inTheWay)});
+            return std::unexpected(std::move(*OpenedFileRefusal(name, inTheWay)));
         }
         return std::unexpected(failure("open", name, err));
     }
     OutputFile file{reinterpret_cast<std::intptr_t>(h)};
     const auto opened = describe(h);
     if (!opened) return std::unexpected(failure("open", name, opened.error()));
-    if (auto refusal = OpenedFileRefusal(*opened)) {
-        return std::unexpected(base::Error{"open " + std::string(name) + ": " + *refusal});
-    }
+    if (auto refusal = OpenedFileRefusal(name, *opened)) return std::unexpected(std::move(*refusal));
     if (!SetEndOfFile(h)) return std::unexpected(failure("open", name, GetLastError()));
     return file;
 }
