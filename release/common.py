@@ -59,16 +59,24 @@ def staged_release_files(exe, folder):
     return staged
 
 
-def epoch(source_dir=ROOT):
-    """SOURCE_DATE_EPOCH, else the time of the commit checked out at
-    `source_dir`, else 1980-01-01."""
+EARLIEST_FILE_TIME = 315532800  # 1980-01-01, the earliest time a zip entry or a cabinet file can hold
+
+
+def epoch():
+    """SOURCE_DATE_EPOCH, else the time of the commit checked out here, else
+    1980-01-01."""
     if os.environ.get('SOURCE_DATE_EPOCH'):
         return int(os.environ['SOURCE_DATE_EPOCH'])
-    out = subprocess.run(['git', '-C', source_dir, 'log', '-1', '--format=%ct'],
-                         capture_output=True, text=True)
+    out = subprocess.run(['git', '-C', ROOT, 'log', '-1', '--format=%ct'], capture_output=True, text=True)
     if out.returncode == 0 and out.stdout.strip():
         return int(out.stdout.strip())
-    return 315532800  # 1980-01-01, the earliest time a zip entry can hold
+    return EARLIEST_FILE_TIME
+
+
+def file_epoch():
+    """The time the release's files are dated: epoch(), but never before
+    1980."""
+    return max(epoch(), EARLIEST_FILE_TIME)
 
 
 def sha256(path):

@@ -31,7 +31,7 @@ import tempfile
 import time
 import uuid
 
-from common import ROOT, epoch, staged_release_files, version_resource
+from common import ROOT, file_epoch, staged_release_files, version_resource
 
 WXS = os.path.join(ROOT, 'packaging', 'collection.wxs')
 UPGRADE_CODE = uuid.UUID('5FC60455-C158-4356-9CE3-83EBDC3074D5')  # as in the .wxs; never changes
@@ -54,17 +54,14 @@ def product_code(version):
     return str(uuid.uuid5(UPGRADE_CODE, f'collection {version}')).upper()
 
 
-def staged_names(files):
-    """(name in the package, path) for EXE and the files beside it."""
-    return [('collection.exe', files[0])] + [(os.path.basename(p), p) for p in files[1:]]
-
-
 def package_code(version, files):
+    """From the content: the version, the .wxs, the ACL and each file the
+    package carries, by the name it has there."""
     h = hashlib.sha256()
     for part in (version.encode(), open(WXS, 'rb').read(), LOCK_TABLE.encode()):
         h.update(hashlib.sha256(part).digest())
-    for name, path in staged_names(files):
-        h.update(name.encode() + b'\0')
+    for path in files:
+        h.update(os.path.basename(path).encode() + b'\0')
         with open(path, 'rb') as f:
             h.update(hashlib.sha256(f.read()).digest())
     return '{' + str(uuid.uuid5(UPGRADE_CODE, h.hexdigest())).upper() + '}'
@@ -76,19 +73,17 @@ def build_msi(out, version, exe):
     exe_version = version_resource(exe)['FixedFileVersion']
     if exe_version is None:
         raise SystemExit(f'{exe}: no version resource')
-    stamp = max(epoch(), 315532800)
+    stamp = file_epoch()
     # A clock stopped at that time (no '@': a started one would move on).
     fake = ['faketime', '-f', time.strftime('%Y-%m-%d %H:%M:%S', time.gmtime(stamp))]
     env = dict(os.environ, TZ='UTC')
     with tempfile.TemporaryDirectory() as tmp:
-        os.mkdir(os.path.join(tmp, 'release'))
-        files = [exe] + staged_release_files(exe, os.path.join(tmp, 'release'))
         staged = os.path.join(tmp, 'files')
         os.mkdir(staged)
-        for name, path in staged_names(files):
-            target = os.path.join(staged, name)
-            shutil.copyfile(path, target)
-            os.utime(target, (stamp, stamp))
+        files = [os.path.join(staged, 'collection.exe')] + staged_release_files(exe, staged)
+        shutil.copyfile(exe, files[0])
+        for path in files:
+            os.utime(path, (stamp, stamp))
         built = os.path.join(tmp, 'collection.msi')
         # wixl finds an absolute Source path nowhere, so the files are named
         # from the staging folder's parent.

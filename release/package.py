@@ -4,7 +4,7 @@ import tempfile
 import time
 import zipfile
 
-from common import epoch, sha256, staged_release_files
+from common import file_epoch, sha256, staged_release_files
 
 
 def write_zip(outdir, version, exe):
@@ -12,7 +12,7 @@ def write_zip(outdir, version, exe):
     files that packaging/files.txt lists, as staged_release_files gives them,
     each under its own name, in that order, dated SOURCE_DATE_EPOCH (the
     commit's time unless set), with fixed permissions. Returns its path."""
-    stamp = time.gmtime(max(epoch(), 315532800))[:6]
+    stamp = time.gmtime(file_epoch())[:6]
     path = os.path.join(outdir, f'collection-{version}-win64.zip')
     with tempfile.TemporaryDirectory() as staging, zipfile.ZipFile(path + '.new', 'w') as zf:
         files = staged_release_files(exe, staging)

@@ -43,7 +43,9 @@ def sign(source, target, cert, key):
 def release(exe, map_path, commit_file, outdir, version, cert=None, key=None):
     with open(commit_file, encoding='utf-8') as f:
         commit = f.read().strip()
-    if third_party.check_notices(map_path, os.path.join(ROOT, 'THIRD-PARTY-NOTICES.txt')) != 0:
+    # What the map shows is read once: every file it names is looked up in dpkg.
+    found = third_party.components(map_path)
+    if third_party.check_notices(found, os.path.join(ROOT, 'THIRD-PARTY-NOTICES.txt')) != 0:
         raise SystemExit(1)
     shutil.rmtree(outdir, ignore_errors=True)
     os.makedirs(outdir)
@@ -64,7 +66,7 @@ def release(exe, map_path, commit_file, outdir, version, cert=None, key=None):
     else:
         shutil.copyfile(exe, released_exe)
         msi.build_msi(msi_path, version, released_exe)
-    third_party.sbom(map_path, released_exe, version, commit, os.path.join(outdir, f'collection-{version}.cdx.json'))
+    third_party.sbom(found, released_exe, version, commit, os.path.join(outdir, f'collection-{version}.cdx.json'))
     print(package.write_zip(outdir, version, released_exe))
     package.write_sums(outdir)
 

@@ -156,8 +156,8 @@ def licenses(expression, notices):
     return found
 
 
-def sbom(map_path, exe, version, commit, out):
-    found = components(map_path)
+def sbom(found, exe, version, commit, out):
+    """The SBOM of EXE and the components `found` in its map (components())."""
     codename = debian_codename()
     stamp = time.strftime('%Y-%m-%dT%H:%M:%SZ', time.gmtime(epoch()))
     product = f'collection@{version}'
@@ -222,11 +222,13 @@ def sbom(map_path, exe, version, commit, out):
     os.replace(out + '.new', out)
 
 
-def check_notices(map_path, notices):
+def check_notices(found, notices):
+    """Whether the notices name every component `found` in the map
+    (components()), at the version the build used; prints what they lack."""
     with open(notices, encoding='utf-8') as f:
         text = f.read()
     problems = []
-    for name, (package, version, _, _) in sorted(components(map_path).items()):
+    for name, (package, version, _, _) in sorted(found.items()):
         if not re.search(rf'^\d+\. {re.escape(name)} ', text, re.M):
             problems.append(f'{name}: no section in {notices}')
         if f'Debian package: {package} {version}\n' not in text:
@@ -238,10 +240,10 @@ def check_notices(map_path, notices):
 
 def main():
     if len(sys.argv) == 7 and sys.argv[1] == 'sbom':
-        sbom(*sys.argv[2:7])
+        sbom(components(sys.argv[2]), *sys.argv[3:7])
         return 0
     if len(sys.argv) == 4 and sys.argv[1] == 'check-notices':
-        return check_notices(sys.argv[2], sys.argv[3])
+        return check_notices(components(sys.argv[2]), sys.argv[3])
     print(__doc__.strip(), file=sys.stderr)
     return 2
 
