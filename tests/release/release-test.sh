@@ -22,6 +22,8 @@ rows() { msiinfo export "$1" "$2" | tail -n +4 | tr -d '\r' | sort; }
 property() { rows "$1" Property | awk -F'\t' -v p="$2" '$1 == p {print $2}'; }
 # collection.exe, then what packaging/files.txt lists, by name.
 installed="collection.exe $(grep -v '^#' "$root/packaging/files.txt" | xargs -n1 basename | tr '\n' ' ' | sed 's/ $//')"
+# Of those, the files of packaging/, which the release carries as they are.
+packaged=$(grep '^packaging/' "$root/packaging/files.txt" | xargs -n1 basename)
 
 python3 "$root/release/release.py" "$exe" "$map" "$commit_file" "$tmp/plain" 9.9.9 >/dev/null
 cd "$tmp/plain"
@@ -32,8 +34,8 @@ cd "$tmp/plain"
 sha256sum --quiet -c SHA256SUMS || fail "SHA256SUMS does not hold"
 [ "$(entries collection-9.9.9-win64.zip)" = "$installed" ] || fail "zip entries: $(entries collection-9.9.9-win64.zip)"
 cmp -s <(carried collection-9.9.9-win64.zip collection.exe) "$exe" || fail "the zip does not carry the built collection.exe"
-for f in run-collection.cmd collection-task.xml install.cmd uninstall.cmd; do
-  cmp -s <(carried collection-9.9.9-win64.zip $f) "$root/packaging/$f" || fail "the zip's $f is not packaging/$f"
+for f in $packaged; do
+  cmp -s <(carried collection-9.9.9-win64.zip "$f") "$root/packaging/$f" || fail "the zip's $f is not packaging/$f"
 done
 python3 "$here/check-task.py" "$root/packaging/collection-task.xml" || fail "the task definition"
 echo "zip: $(entries collection-9.9.9-win64.zip)"
@@ -44,8 +46,8 @@ msi=collection-9.9.9-x64.msi
   fail "package files: $(rows $msi File | cut -f3)"
 mkdir files && (cd files && msiextract ../$msi >/dev/null)
 cmp -s "files/collection/collection.exe" "$exe" || fail "the package does not carry the built collection.exe"
-for f in run-collection.cmd collection-task.xml install.cmd uninstall.cmd; do
-  cmp -s "files/collection/$f" "$root/packaging/$f" || fail "the package's $f is not the zip's"
+for f in $packaged; do
+  cmp -s "files/collection/$f" "$root/packaging/$f" || fail "the package's $f is not packaging/$f"
 done
 # The guide as the release carries it: the example document of the build's
 # commit, everything else as in the source.
@@ -62,7 +64,9 @@ EOF
   fail "the release's DEPLOYMENT.md is not the source's with the example of commit $(cat "$commit_file")"
 # The exe's row carries its version, so Windows Installer compares it as a
 # versioned file; the installed product's code where uninstall.cmd reads it.
-[ "$(rows $msi File | awk -F'\t' '$1 == "collection.exe" {print $5}')" = 1.0.0.0 ] ||
+exe_version=$(PYTHONPATH="$root/release" python3 -c \
+  'import sys; from common import version_resource; print(version_resource(sys.argv[1])["FixedFileVersion"])' "$exe")
+[ "$(rows $msi File | awk -F'\t' '$1 == "collection.exe" {print $5}')" = "$exe_version" ] ||
   fail "the File row of collection.exe: $(rows $msi File | grep '^collection.exe')"
 ! rows $msi MsiFileHash | grep -q '^collection.exe' || fail "a versioned collection.exe with a file hash row"
 [ "$(rows $msi Registry | cut -f2-)" = "$(printf '2\tSoftware\\collection\tProductCode\t[ProductCode]\tRegistration')" ] ||

@@ -52,6 +52,10 @@ wrapper() {
   with_standin "$1" "$wine" cmd /c "$2" >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
   echo "$status"
 }
+# Whether collection.txt in the data folder is SCENARIO's expected document.
+wrote_expected() {
+  cmp -s "$data/collection.txt" <(sed "s/@VERSION@/$(cat "$commit_file")/" "$1/expect.collection.txt")
+}
 # The wrapper's own failure: status 2, nothing printed, the command not run.
 #   refused WRAPPER WHY
 refused() {
@@ -85,9 +89,7 @@ status=$(wrapper "$scenario" "$wrapper_path")
 [ "$status" = 0 ] || fail "the run through the wrapper ended with $status: $(cat "$tmp/stdout")"
 [ "$(cat "$tmp/calls.log")" = "$(printf 'adapters 1\nuuid\nadapters 2')" ] ||
   fail "the stand-in in System32 did not answer: $(cat "$tmp/calls.log")"
-version=$(cat "$commit_file")
-cmp -s "$data/collection.txt" <(sed "s/@VERSION@/$version/" "$scenario/expect.collection.txt") ||
-  fail "collection.txt in the data folder is not the expected document"
+wrote_expected "$scenario" || fail "collection.txt in the data folder is not the expected document"
 [ ! -e "$tmp/work/collection.txt" ] || fail "the wrapper wrote into the caller's folder"
 status=$(wrapper "$failing" "$wrapper_path")
 [ "$status" = 1 ] || fail "a failing run through the wrapper ended with $status, not 1"
@@ -184,8 +186,7 @@ PY
 rm -f "$data/collection.txt"
 status=$(wrapper "$scenario" "$action")
 [ "$status" = 0 ] || fail "the task's action ($action) ended with $status: $(cat "$tmp/stdout")"
-cmp -s "$data/collection.txt" <(sed "s/@VERSION@/$version/" "$scenario/expect.collection.txt") ||
-  fail "the task's action did not write collection.txt in the data folder"
+wrote_expected "$scenario" || fail "the task's action did not write collection.txt in the data folder"
 echo "install.cmd: installed, task registered; its action wrote collection.txt"
 
 status=$(status_of uninstall.cmd)
