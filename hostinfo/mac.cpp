@@ -42,24 +42,6 @@ std::optional<MacOctets> parseOctets(std::string_view text) {
     return octets;
 }
 
-// Canonical text held in place (at most 59 characters).
-struct MacText {
-    std::array<char, 59> chars{};
-    std::size_t size = 0;
-
-    std::string_view view() const { return {chars.data(), size}; }
-};
-
-MacText canonicalText(const MacOctets& octets) {
-    MacText out;
-    for (std::size_t k = 0; k < octets.size(); ++k) {
-        if (k > 0) out.chars[out.size++] = ':';
-        out.chars[out.size++] = base::kHexDigits[octets[k] >> 4];
-        out.chars[out.size++] = base::kHexDigits[octets[k] & 0x0F];
-    }
-    return out;
-}
-
 }  // namespace
 
 std::expected<MacOctets, base::Error> ParseMac(std::string_view text) {
@@ -69,6 +51,15 @@ std::expected<MacOctets, base::Error> ParseMac(std::string_view text) {
     return std::unexpected(base::Error{std::move(message)});
 }
 
-std::string CanonicalMac(const MacOctets& octets) { return std::string(canonicalText(octets).view()); }
+std::string CanonicalMac(const MacOctets& octets) {
+    std::string out;
+    out.reserve(octets.size() * 3);
+    for (std::size_t k = 0; k < octets.size(); ++k) {
+        if (k > 0) out += ':';
+        out += base::kHexDigits[octets[k] >> 4];
+        out += base::kHexDigits[octets[k] & 0x0F];
+    }
+    return out;
+}
 
 }  // namespace hostinfo
