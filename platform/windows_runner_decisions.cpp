@@ -3,11 +3,6 @@
 
 namespace platform {
 
-std::uint32_t windowsChildCreationFlags(bool haveConsole) {
-    const std::uint32_t flags = kExtendedStartupInfoPresent | kCreateSuspended;
-    return haveConsole ? flags : flags | kCreateNoWindow;
-}
-
 PipeChunk classifyWindowsPipeRead(bool succeeded, std::uint32_t bytesRead, std::uint32_t lastError) {
     if (succeeded) return bytesRead > 0 ? PipeChunk{PipeRead::Data, bytesRead, 0} : PipeChunk{PipeRead::NoBytes};
     if (lastError == kErrorBrokenPipe) return PipeChunk{PipeRead::End};

@@ -10,20 +10,11 @@
 
 namespace platform {
 
-inline constexpr std::uint32_t kCreateSuspended = 0x00000004;
-inline constexpr std::uint32_t kExtendedStartupInfoPresent = 0x00080000;
-inline constexpr std::uint32_t kCreateNoWindow = 0x08000000;
 inline constexpr std::uint32_t kErrorAccessDenied = 5;
 inline constexpr std::uint32_t kErrorBrokenPipe = 109;
 inline constexpr std::uint32_t kCtrlCEvent = 0;
 inline constexpr std::uint32_t kCtrlBreakEvent = 1;
 inline constexpr std::uint32_t kCtrlCloseEvent = 2;
-
-// The flags a query is started with. It starts suspended, so that it is in
-// its job object before it can start anything itself. With a console of our
-// own it shares that console; without one Windows would open a visible console
-// window for it, so it gets a hidden console of its own instead.
-std::uint32_t windowsChildCreationFlags(bool haveConsole);
 
 // What one ReadFile on the child's output pipe means. A read that succeeds
 // with zero bytes is a zero-byte write by the child, not the end of its

@@ -56,15 +56,6 @@ TEST(ExitStatusText, DecimalBelow0x10000ThenHex) {
     EXPECT_EQ(exitStatusText(0xFFFFFFFF), "exit status 0xffffffff");
 }
 
-// The Windows runner's choices that Wine cannot show.
-TEST(ChildCreationFlags, HiddenConsoleOnlyWithoutOneOfOurOwn) {
-    // With a console the query shares it (the output-encoding line changes
-    // the console's code page, which the runner puts back).
-    EXPECT_EQ(windowsChildCreationFlags(true), kExtendedStartupInfoPresent | kCreateSuspended);
-    // Without one, Windows would open a visible console window per query.
-    EXPECT_EQ(windowsChildCreationFlags(false), kExtendedStartupInfoPresent | kCreateSuspended | kCreateNoWindow);
-}
-
 TEST(ClassifyPipeRead, OnlyABrokenPipeEndsTheOutput) {
     for (const std::uint32_t n : {1u, 512u}) {
         const PipeChunk data = classifyWindowsPipeRead(true, n, 0);

@@ -41,6 +41,11 @@ struct Fakes {
     std::atomic<UINT> outputCodePage{437};
     std::atomic<UINT> inputCodePage{437};
     std::atomic<PHANDLER_ROUTINE> handler{nullptr};
+    std::atomic<DWORD> creationFlags{0};  // what the last CreateProcessW was given
+    // The process has no console (GetConsoleOutputCP and GetConsoleCP give 0).
+    // The runner looks for one once per process, so this takes a run of its
+    // own: RUNNER_TEST_NO_CONSOLE=1.
+    const bool noConsole = std::getenv("RUNNER_TEST_NO_CONSOLE") != nullptr;
     HANDLE keptChild = nullptr;  // a duplicate of the child TerminateProcess failed on
 
     std::mutex lock;
@@ -84,6 +89,7 @@ extern decltype(&TerminateJobObject) REAL(TerminateJobObject);
 extern decltype(&SetConsoleCtrlHandler) REAL(SetConsoleCtrlHandler);
 extern decltype(&FormatMessageW) REAL(FormatMessageW);
 extern decltype(&SetDefaultDllDirectories) REAL(SetDefaultDllDirectories);
+extern decltype(&CreateProcessW) REAL(CreateProcessW);
 }
 
 namespace {
@@ -139,15 +145,24 @@ BOOL WINAPI fakeSetDllDirectories(DWORD flags) {
     return REAL(SetDefaultDllDirectories)(flags);
 }
 
+BOOL WINAPI fakeCreateProcess(LPCWSTR path, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                              LPSECURITY_ATTRIBUTES threadAttributes, BOOL inherit, DWORD flags, LPVOID environment,
+                              LPCWSTR directory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info) {
+    fakes.creationFlags = flags;
+    return REAL(CreateProcessW)(path, commandLine, processAttributes, threadAttributes, inherit, flags, environment,
+                                directory, startup, info);
+}
+
 BOOL WINAPI fakeSetHandler(PHANDLER_ROUTINE handler, BOOL add) {
     if (add) fakes.handler = handler;
     return REAL(SetConsoleCtrlHandler)(handler, add);
 }
 
 // A console in code page 437 that the tests can change, so that the runner
-// records code pages and installs its handler as it would in a console.
-UINT WINAPI fakeGetOutputCP() { return fakes.outputCodePage; }
-UINT WINAPI fakeGetInputCP() { return fakes.inputCodePage; }
+// records code pages and installs its handler as it would in a console; or
+// none at all.
+UINT WINAPI fakeGetOutputCP() { return fakes.noConsole ? 0 : fakes.outputCodePage.load(); }
+UINT WINAPI fakeGetInputCP() { return fakes.noConsole ? 0 : fakes.inputCodePage.load(); }
 BOOL WINAPI fakeSetOutputCP(UINT page) {
     fakes.record("output code page " + std::to_string(page));
     fakes.outputCodePage = page;
@@ -169,6 +184,7 @@ decltype(&TerminateJobObject) WRAP(TerminateJobObject) = fakeTerminateJob;
 decltype(&SetConsoleCtrlHandler) WRAP(SetConsoleCtrlHandler) = fakeSetHandler;
 decltype(&FormatMessageW) WRAP(FormatMessageW) = fakeFormatMessage;
 decltype(&SetDefaultDllDirectories) WRAP(SetDefaultDllDirectories) = fakeSetDllDirectories;
+decltype(&CreateProcessW) WRAP(CreateProcessW) = fakeCreateProcess;
 decltype(&GetConsoleOutputCP) WRAP(GetConsoleOutputCP) = fakeGetOutputCP;
 decltype(&GetConsoleCP) WRAP(GetConsoleCP) = fakeGetInputCP;
 decltype(&SetConsoleOutputCP) WRAP(SetConsoleOutputCP) = fakeSetOutputCP;
@@ -232,6 +248,28 @@ TEST_F(WindowsRunner, RunsTheQueryInItsJob) {
     EXPECT_EQ(queriesRun(), "adapters 1\n");
     EXPECT_EQ(fakes.jobsAssigned, 1);
     EXPECT_EQ(fakes.killOnCloseJobs, 1);
+}
+
+// A query starts suspended, so that it is in its job before it can start
+// anything itself, and shares our console.
+TEST_F(WindowsRunner, StartsTheQuerySuspendedInOurConsole) {
+    if (fakes.noConsole) GTEST_SKIP() << "a run without a console";
+    auto out = runAdapterQuery();
+    ASSERT_TRUE(out.has_value()) << out.error().text;
+    EXPECT_EQ(fakes.creationFlags & (CREATE_SUSPENDED | CREATE_NO_WINDOW), static_cast<DWORD>(CREATE_SUSPENDED));
+}
+
+// Without a console of ours, Windows would open a visible console window for
+// every query: each gets a hidden console instead, and no control handler is
+// installed.
+TEST_F(WindowsRunner, WithoutConsoleStartsTheQueryInAHiddenOne) {
+    if (!fakes.noConsole) GTEST_SKIP() << "needs a run of its own with RUNNER_TEST_NO_CONSOLE=1";
+    auto out = runAdapterQuery();
+    ASSERT_TRUE(out.has_value()) << out.error().text;
+    EXPECT_EQ(out->view(), "[]");
+    EXPECT_EQ(fakes.creationFlags & (CREATE_SUSPENDED | CREATE_NO_WINDOW),
+              static_cast<DWORD>(CREATE_SUSPENDED | CREATE_NO_WINDOW));
+    EXPECT_EQ(fakes.handler, nullptr);
 }
 
 // Only the three standard handles go to the query: a pipe of ours that is

@@ -19,10 +19,9 @@
 
 namespace platform {
 
-static_assert(kCreateSuspended == CREATE_SUSPENDED && kExtendedStartupInfoPresent == EXTENDED_STARTUPINFO_PRESENT &&
-              kCreateNoWindow == CREATE_NO_WINDOW && kErrorAccessDenied == ERROR_ACCESS_DENIED &&
-              kErrorBrokenPipe == ERROR_BROKEN_PIPE && kCtrlCEvent == CTRL_C_EVENT &&
-              kCtrlBreakEvent == CTRL_BREAK_EVENT && kCtrlCloseEvent == CTRL_CLOSE_EVENT);
+static_assert(kErrorAccessDenied == ERROR_ACCESS_DENIED && kErrorBrokenPipe == ERROR_BROKEN_PIPE &&
+              kCtrlCEvent == CTRL_C_EVENT && kCtrlBreakEvent == CTRL_BREAK_EVENT &&
+              kCtrlCloseEvent == CTRL_CLOSE_EVENT);
 
 namespace {
 
@@ -214,9 +213,13 @@ std::expected<void, DWORD> runInJob(Subprocess& child, const std::wstring& path,
                                     STARTUPINFOEXW& startup, bool haveConsole) {
     auto job = killOnCloseJob();
     if (!job) return std::unexpected(job.error());
+    // With a console of our own the child shares it; without one Windows
+    // would open a visible console window for it, so it gets a hidden console
+    // of its own instead.
+    const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED | (haveConsole ? 0 : CREATE_NO_WINDOW);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                        windowsChildCreationFlags(haveConsole), nullptr, nullptr, &startup.StartupInfo, &info)) {
+    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                        &startup.StartupInfo, &info)) {
         return std::unexpected(GetLastError());
     }
     child.process.h = info.hProcess;

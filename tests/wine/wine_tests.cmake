@@ -20,6 +20,12 @@ set_tests_properties(wine.unit_tests PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTUR
 add_test(NAME wine.windows_runner COMMAND ${WINE_GTEST} $<TARGET_FILE:windows_runner_tests>)
 set_tests_properties(wine.windows_runner PROPERTIES
   ENVIRONMENT "${WINE_ENV};E2E_STANDIN=Z:$<TARGET_FILE:fake_powershell>" FIXTURES_REQUIRED wine TIMEOUT 300)
+# The same without a console: the runner looks for one once per process.
+add_test(NAME wine.windows_runner_without_console
+  COMMAND ${WINE_GTEST} $<TARGET_FILE:windows_runner_tests> --gtest_filter=*WithoutConsole*)
+set_tests_properties(wine.windows_runner_without_console PROPERTIES
+  ENVIRONMENT "${WINE_ENV};E2E_STANDIN=Z:$<TARGET_FILE:fake_powershell>;RUNNER_TEST_NO_CONSOLE=1"
+  FIXTURES_REQUIRED wine TIMEOUT 300)
 
 # The output file's refusals that Wine never shows, through link-time doubles.
 add_test(NAME wine.output_file_doubles COMMAND ${WINE_GTEST} $<TARGET_FILE:windows_output_file_tests>)
