@@ -33,10 +33,4 @@ std::expected<AdapterList, base::Error> decodeAdapterList(std::string_view json)
 // `visit` passes through, as the decoder's own does.
 std::expected<bool, base::Error> decodeAdapters(std::string_view json, const AdapterVisitor& visit);
 
-// The syntax check alone: nullopt when `json` holds exactly one JSON value with
-// optional white space around it. Nesting depth is bounded only by memory. The
-// decoders check syntax as they go; this plain form is what fuzzing holds them
-// against (the same failures, with the same texts).
-std::optional<base::Error> validateJson(std::string_view json);
-
 }  // namespace hostinfo

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/json_scan.h"
 #include "hostinfo/adapter_json.h"
 #include "json_reference.h"
 
@@ -247,6 +248,18 @@ TEST(DecodeAdapterList, Failures) {
         {"bad escape", R"(["\x"])", "invalid character 'x' in string escape code (offset 3)"},
         {"bad literal", "[nul]", "invalid character ']' in literal null (expecting 'l') (offset 4)"},
         {"missing colon", R"([{"a" 1}])", "invalid character '1' after object key (offset 6)"},
+        {"array closed by a brace", "[1}", "invalid character '}' after array element (offset 2)"},
+        {"object closed by a bracket", R"([{"Name": "a"]])",
+         "invalid character ']' after object key:value pair (offset 13)"},
+        {"trailing comma in an object", R"([{"Name": "a",}])",
+         "invalid character '}' looking for beginning of object key string (offset 14)"},
+        // Values of keys that name no field are checked as closely.
+        {"skipped object without a key", R"([{"Status": {"a": 1, 2}}])",
+         "invalid character '2' looking for beginning of object key string (offset 21)"},
+        {"skipped array closed by a brace", R"([{"Status": [1}]}])",
+         "invalid character '}' after array element (offset 14)"},
+        {"skipped object without a colon", R"([{"Status": {"a" 1}}])",
+         "invalid character '1' after object key (offset 17)"},
         {"byte order mark", "\xEF\xBB\xBF[]", "invalid character byte 0xef looking for beginning of value (offset 0)"},
         // Syntax is checked over the whole text before any type is looked at.
         {"syntax error after a mismatch", R"([{"Name": 1}, x])",
@@ -267,6 +280,9 @@ TEST(DecodeAdapterList, Failures) {
         auto list = decodeAdapterList(c.json);
         ASSERT_FALSE(list.has_value());
         EXPECT_EQ(list.error().text, c.want);
+        // The syntax check alone fails the same way, and only on syntax.
+        const auto syntax = base::json::Check(c.json);
+        EXPECT_EQ(syntax ? syntax->text : "", c.want.starts_with("cannot unmarshal") ? "" : c.want);
     }
 }
 
@@ -290,7 +306,7 @@ TEST(DecodeAdapterList, DeepNesting) {
     const std::size_t depth = 1'000'000;
     std::string deep(depth, '[');
     deep += std::string(depth, ']');
-    EXPECT_FALSE(validateJson(deep).has_value());
+    EXPECT_FALSE(base::json::Check(deep).has_value());
     auto list = decodeAdapterList(deep);
     ASSERT_FALSE(list.has_value());
     EXPECT_EQ(list.error().text, "cannot unmarshal array into adapter record");

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/json_scan.h"
 #include "base/utf8.h"
 #include "document_text.h"
 #include "hostinfo/adapter_json.h"
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     checkAsStringContent(input);
     auto list = hostinfo::decodeAdapterList(input);
-    if (auto syntax = hostinfo::validateJson(input)) {
+    if (auto syntax = base::json::Check(input)) {
         if (list || list.error().text != syntax->text) std::abort();
         return 0;
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/json_scan.h"
 #include "base/utf8.h"
 #include "cmd/collection/pci.h"
 #include "document_text.h"
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc.Version = std::string(text);
 
     const std::string out = collection::encodeDocument(doc);
-    if (hostinfo::validateJson(out)) std::abort();
+    if (base::json::Check(out)) std::abort();
     for (std::size_t i = 0; i < out.size();) {
         const unsigned char c = static_cast<unsigned char>(out[i]);
         if (c < 0x20 && c != '\n') std::abort();
