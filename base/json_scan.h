@@ -86,13 +86,13 @@ std::optional<Error> Literal(Cursor& c, std::string_view word);
 // open on an explicit stack, so no nesting can exhaust the call stack.
 std::optional<Error> SkipValue(Cursor& c);
 
-// The failure where a step below found no token it may pass: the end of the
-// text, or the byte at the cursor, out of `context`. Kept out of line, so
+// The failure of a step below that found no token it may pass: the end of
+// the text, or the byte at the cursor with `context`. Built out of line, so
 // that the steps' usual paths stay small enough to be inlined.
 Error NoTokenHere(const Cursor& c, std::string_view context);
 
-// The container whose '[' or '{' is at the cursor is opened: whether it has
-// an element or member. An empty one is passed whole.
+// Opens the container whose '[' or '{' is at the cursor: whether it holds an
+// element or member. An empty one is passed whole.
 inline std::expected<bool, Error> Open(Cursor& c) {
     const char close = c.s[c.i] == '[' ? ']' : '}';
     ++c.i;
