@@ -1,28 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/runner_steps.h"
 #include "platform/system_message.h"
 #include "platform/windows_runner_decisions.h"
+#include "scripted_pipe.h"
 
 namespace platform {
 namespace {
 
-// A pipe that hands out scripted pieces, one per read.
-ChildOutput readScripted(std::deque<std::pair<PipeRead, std::string>> pieces, int error = 0) {
-    return readChildOutput([&](std::span<char> room) {
-        if (pieces.empty()) return PipeChunk{PipeRead::End};
-        auto [kind, bytes] = pieces.front();
-        pieces.pop_front();
-        if (kind == PipeRead::Failed) return PipeChunk{kind, 0, error};
-        EXPECT_LE(bytes.size(), room.size());
-        bytes.copy(room.data(), bytes.size());
-        return PipeChunk{kind, bytes.size()};
-    });
-}
+using testutil::readScripted;
 
 TEST(ReadChildOutput, JoinsThePiecesUpToTheEnd) {
     ChildOutput out = readScripted({{PipeRead::Data, "ab"}, {PipeRead::NoBytes, ""}, {PipeRead::Data, "c"}});
