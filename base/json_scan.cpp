@@ -77,19 +77,12 @@ std::optional<Error> hex4(Cursor& c, char32_t& cp) {
 // surrogate takes the low one that follows it as a second escape, if there
 // is one.
 void appendCodePoint(Cursor& c, std::string& out, char32_t cp) {
-    const std::string_view s = c.s;
-    const std::size_t i = c.i;
-    if (cp >= 0xD800 && cp <= 0xDBFF && s.substr(i + 1, 2) == "\\u" && i + 7 <= s.size()) {
-        char32_t low = 0;
-        bool ok = true;
-        for (std::size_t k = i + 3; k < i + 7; ++k) {
-            const int d = HexDigit(s[k]);
-            ok = ok && d >= 0;
-            low = low * 16 + static_cast<char32_t>(d < 0 ? 0 : d);
-        }
-        if (ok && low >= 0xDC00 && low <= 0xDFFF) {
-            utf8::Append(out, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
-            c.i += 6;
+    if (cp >= 0xD800 && cp <= 0xDBFF && c.s.substr(c.i + 1, 2) == "\\u") {
+        Cursor low{c.s, c.i + 2};  // on the second escape's 'u'
+        char32_t lowCp = 0;
+        if (!hex4(low, lowCp) && lowCp >= 0xDC00 && lowCp <= 0xDFFF) {
+            utf8::Append(out, 0x10000 + ((cp - 0xD800) << 10) + (lowCp - 0xDC00));
+            c.i = low.i;
             return;
         }
     }
