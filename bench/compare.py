@@ -62,12 +62,28 @@ def powershell_output(count):
     return ('[\r\n' + ',\r\n'.join(items) + '\r\n]\r\n').encode()
 
 
-def host(tmp, count):
+def i350_output(count, indented):
+    """count PCI adapters of one kind (Intel I350 ports), as PowerShell prints
+    them (indented) or as compact JSON: the host the memory bound is set on."""
+    items = []
+    for i in range(count):
+        fields = [('Name', f'Ethernet {i}'),
+                  ('InterfaceDescription', f'Intel(R) I350 Gigabit Network Connection #{i}'),
+                  ('MacAddress', f'00-1B-21-{(i >> 16) & 255:02X}-{(i >> 8) & 255:02X}-{i & 255:02X}'),
+                  ('PnPDeviceID', f'PCI\\\\VEN_8086\\u0026DEV_1521\\\\{i}')]
+        if indented:
+            items.append('    {\r\n' + ',\r\n'.join(f'        "{k}":  "{v}"' for k, v in fields) + '\r\n    }')
+        else:
+            items.append('{' + ','.join(f'"{k}":"{v}"' for k, v in fields) + '}')
+    return ('[\r\n' + (',\r\n' if indented else ',').join(items) + '\r\n]\r\n').encode()
+
+
+def host(tmp, count, output=None):
     """A scenario folder and a search path with the stand-in on it."""
     scenario = os.path.join(tmp, f'host-{count}')
     os.makedirs(scenario)
     with open(os.path.join(scenario, 'adapters.out'), 'wb') as f:
-        f.write(powershell_output(count))
+        f.write(powershell_output(count) if output is None else output)
     with open(os.path.join(scenario, 'uuid.out'), 'w', newline='') as f:
         f.write(UUID)
     with open(os.path.join(scenario, 'stderr.bytes'), 'w') as f:
@@ -193,6 +209,17 @@ def against(tmp, other, pairs=41):
               f'aim {(1.5 * size + 2 * 2**20) / 2**20:.1f} MiB')
 
 
+def i350_memory(tmp, other=None):
+    """Peak memory on 20,000 I350 ports, compact and as PowerShell prints them."""
+    for indented in (False, True):
+        env, work, size = host(os.path.join(tmp, f'i350-{indented}'), 20000, i350_output(20000, indented))
+        line = (f'20,000 I350 ports, {"as PowerShell prints them" if indented else "compact JSON"} '
+                f'(output {size / 2**20:.2f} MiB): peak memory {max(peak_memory(COLLECTION, env, work) for _ in range(3)) / 2**20:.1f} MiB')
+        if other:
+            line += f', other {max(peak_memory(other, env, work) for _ in range(3)) / 2**20:.1f} MiB'
+        print(line + f'; target {(3 * size + 4 * 2**20) / 2**20:.1f} MiB')
+
+
 def main():
     for path in (COLLECTION, FLOOR, BENCH, STANDIN, PEAK_RSS):
         if not os.path.exists(path):
@@ -200,10 +227,12 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         if AGAINST:
             against(tmp, AGAINST)
+            i350_memory(tmp, AGAINST)
             return
         decoding(tmp)
         whole_run(os.path.join(tmp, 'run'))
         scaling_and_memory(os.path.join(tmp, 'scale'))
+        i350_memory(tmp)
 
 
 if __name__ == '__main__':

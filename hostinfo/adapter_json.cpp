@@ -1,11 +1,10 @@
 #include "hostinfo/adapter_json.h"
-#include "base/ascii.h"
 
 #include <array>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/json_scan.h"
 
 namespace hostinfo {
@@ -70,46 +69,37 @@ class Decoder {
 public:
     explicit Decoder(std::string_view json) : c_{json} {}
 
-    std::expected<bool, base::Error> run(const AdapterVisitor& visit) {
+    std::expected<AdapterList, base::Error> run() {
         if (auto err = json::ToToken(c_)) return std::unexpected(std::move(*err));
-        bool isList = true;
+        AdapterList list;
         std::optional<base::Error> err;
         switch (at()) {
-            case 'n':
-                err = json::Literal(c_, "null");
-                isList = false;
-                break;
-            case '{': {
-                WinNic nic;
-                err = object(nic);
-                if (!err) visit(std::move(nic));
-                break;
-            }
-            case '[': err = array(visit); break;
+            case 'n': err = json::Literal(c_, "null"); break;
+            case '{': err = object(list.emplace().emplace_back()); break;
+            case '[': err = array(list.emplace()); break;
             default: mismatch(kind() + " into adapter list"); err = json::SkipValue(c_);
         }
         if (!err) err = json::End(c_);
         if (err) return std::unexpected(std::move(*err));
         if (firstMismatch_) return std::unexpected(base::Error{*firstMismatch_});
-        return isList;
+        return list;
     }
 
 private:
     char at() const { return c_.s[c_.i]; }
 
-    std::optional<base::Error> array(const AdapterVisitor& visit) {
+    std::optional<base::Error> array(std::vector<WinNic>& adapters) {
         auto filled = json::Open(c_);
         if (!filled) return std::move(filled.error());
         if (!*filled) return std::nullopt;
-        // One record for all elements, emptied before each: a visitor that
-        // only reads it leaves it its strings' memory for the next one.
-        WinNic nic;
+        // Room for one record per sizeof(WinNic) bytes of input: never more
+        // memory than the input itself, and enough for the query's output,
+        // whose records are longer, so the list does not grow by copying.
+        // Room that is never written is never touched.
+        adapters.reserve(c_.s.size() / sizeof(WinNic));
         for (;;) {
             if (auto err = json::ToToken(c_)) return err;
-            // The visitor may have moved the strings out: a moved-from string
-            // is valid, and clear() leaves it empty.
-            // NOLINTNEXTLINE(bugprone-use-after-move)
-            for (std::string* field : {&nic.Name, &nic.Description, &nic.PnPDeviceID, &nic.MacAddress}) field->clear();
+            WinNic& nic = adapters.emplace_back();
             std::optional<base::Error> err;
             if (at() == '{') {
                 err = object(nic);
@@ -120,7 +110,6 @@ private:
                 err = json::SkipValue(c_);
             }
             if (err) return err;
-            visit(std::move(nic));
             auto more = json::Next(c_, ']');
             if (!more) return std::move(more.error());
             if (!*more) return std::nullopt;
@@ -132,16 +121,16 @@ private:
         if (!filled) return std::move(filled.error());
         if (!*filled) return std::nullopt;
         std::string buffer;
-        std::size_t expected = 0;  // how many keys came before: PowerShell writes them in order
+        std::size_t keysSeen = 0;  // in this object, before the one at the cursor
         for (;;) {
             if (auto err = json::ToKey(c_)) return err;
-            std::size_t f = quotedKeyAt(expected);
+            std::size_t f = quotedKeyAt(keysSeen);
             if (f == kKeys.size()) {
                 std::string_view key;
                 if (auto err = stringView(buffer, key)) return err;
                 f = matchKey(key);
             }
-            ++expected;
+            ++keysSeen;
             if (auto err = json::Colon(c_)) return err;
 
             std::optional<base::Error> err;
@@ -162,14 +151,14 @@ private:
         }
     }
 
-    // The key in the order PowerShell writes them (Name, InterfaceDescription,
-    // MacAddress, PnPDeviceID) that stands at the cursor spelled exactly,
-    // quotes and all: its index, with the cursor moved past it; otherwise
-    // kKeys.size().
-    std::size_t quotedKeyAt(std::size_t expected) {
+    // PowerShell writes the keys in one order (Name, InterfaceDescription,
+    // MacAddress, PnPDeviceID). When the key that comes after `keysSeen`
+    // others in that order stands at the cursor spelled exactly, quotes and
+    // all: its index, with the cursor moved past it; otherwise kKeys.size().
+    std::size_t quotedKeyAt(std::size_t keysSeen) {
         static constexpr std::array<std::size_t, 4> kPowerShellOrder = {0, 1, 3, 2};
-        if (expected >= kPowerShellOrder.size()) return kKeys.size();
-        const std::size_t f = kPowerShellOrder[expected];
+        if (keysSeen >= kPowerShellOrder.size()) return kKeys.size();
+        const std::size_t f = kPowerShellOrder[keysSeen];
         const std::string_view key = kKeys[f];
         const std::string_view s = c_.s;
         const std::size_t i = c_.i;
@@ -229,21 +218,6 @@ private:
 
 }  // namespace
 
-std::expected<bool, base::Error> decodeAdapters(std::string_view json, const AdapterVisitor& visit) {
-    return Decoder(json).run(visit);
-}
-
-std::expected<AdapterList, base::Error> decodeAdapterList(std::string_view json) {
-    std::vector<WinNic> adapters;
-    // Room for one record per sizeof(WinNic) bytes of input: never more
-    // memory than the input itself, and enough for the query's output, whose
-    // records are longer, so the list does not grow by copying. Room that is
-    // never written is never touched.
-    adapters.reserve(json.size() / sizeof(WinNic));
-    auto isList = decodeAdapters(json, [&](WinNic&& nic) { adapters.push_back(std::move(nic)); });
-    if (!isList) return std::unexpected(std::move(isList.error()));
-    if (!*isList) return AdapterList();
-    return adapters;
-}
+std::expected<AdapterList, base::Error> decodeAdapterList(std::string_view json) { return Decoder(json).run(); }
 
 }  // namespace hostinfo

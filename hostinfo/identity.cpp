@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "hostinfo/adapters.h"
 #include "hostinfo/mac.h"
 #include "hostinfo/queries.h"
 
@@ -39,60 +38,38 @@ std::expected<Uuid, base::Error> getWindowsUUIDFromHW(const platform::ProgramRun
     return parseUuid(text);
 }
 
-namespace {
-
-// Collects the physical adapters' canonical MAC texts and the distinct MAC
-// failures, one adapter at a time.
-class PhysicalMacFilter {
-public:
-    void add(const WinNic& nic) {
-        if (isVirtualOrLoopback(nic.Description)) return;
-        auto octets = ParseMac(nic.MacAddress);
-        if (!octets) {
-            if (seen_.insert(octets.error().text).second) failures_.push_back(std::move(octets.error().text));
-            return;
-        }
-        result_.addresses.push_back(CanonicalMac(*octets));
-    }
-
-    MacList finish() && {
-        if (!failures_.empty()) {
-            std::string joined;
-            for (const std::string& f : failures_) {
-                if (!joined.empty()) joined += ' ';
-                joined += f;
-            }
-            result_.error = base::Error{"[getWindowsMacAddress]: [" + joined + "]"};
-        } else if (result_.addresses.empty()) {
-            result_.error = base::Error{"[getWindowsMacAddress]: macaddress not found"};
-        }
-        return std::move(result_);
-    }
-
-private:
-    MacList result_;
-    std::vector<std::string> failures_;
-    std::unordered_set<std::string> seen_;
-};
-
-}  // namespace
-
 MacList physicalMacAddresses(const AdapterList& adapters) {
-    PhysicalMacFilter filter;
+    MacList result;
+    std::vector<std::string> failures;  // distinct, in the order first met
+    std::unordered_set<std::string> seen;
     if (adapters) {
-        for (const WinNic& nic : *adapters) filter.add(nic);
+        for (const WinNic& nic : *adapters) {
+            if (isVirtualOrLoopback(nic.Description)) continue;
+            auto octets = ParseMac(nic.MacAddress);
+            if (!octets) {
+                if (seen.insert(octets.error().text).second) failures.push_back(std::move(octets.error().text));
+                continue;
+            }
+            result.addresses.push_back(CanonicalMac(*octets));
+        }
     }
-    return std::move(filter).finish();
+    if (!failures.empty()) {
+        std::string joined;
+        for (const std::string& f : failures) {
+            if (!joined.empty()) joined += ' ';
+            joined += f;
+        }
+        result.error = base::Error{"[getWindowsMacAddress]: [" + joined + "]"};
+    } else if (result.addresses.empty()) {
+        result.error = base::Error{"[getWindowsMacAddress]: macaddress not found"};
+    }
+    return result;
 }
 
 MacList getWindowsMacAddress(const platform::ProgramRunner& run) {
-    // The list is filtered as it is decoded rather than kept whole: on a host
-    // with a great many adapters it would double what the run holds.
-    PhysicalMacFilter filter;
-    if (auto err = forEachWindowsInterface([&](WinNic&& nic) { filter.add(nic); }, run)) {
-        return MacList{{}, base::Error{"[getWindowsMacAddress]: " + err->text}};
-    }
-    return std::move(filter).finish();
+    auto adapters = GetWindowsInterfaces(run);
+    if (!adapters) return MacList{{}, base::Error{"[getWindowsMacAddress]: " + adapters.error().text}};
+    return physicalMacAddresses(*adapters);
 }
 
 std::optional<base::Error> updateHardwareInfo(HostState& state, const platform::ProgramRunner& run) {

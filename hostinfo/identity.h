@@ -29,13 +29,13 @@ struct MacList {
 // rest.
 std::expected<Uuid, base::Error> getWindowsUUIDFromHW(const platform::ProgramRunner& run);
 
-// The adapter query, filtered to the physical adapters' canonical MAC texts.
+// The adapter inventory (GetWindowsInterfaces), filtered by
+// physicalMacAddresses; its failure behind "[getWindowsMacAddress]: ".
 MacList getWindowsMacAddress(const platform::ProgramRunner& run);
 
-// The filter of getWindowsMacAddress, on an adapter list already in hand:
-// virtual and loopback adapters are skipped, and each distinct MAC failure is
-// reported once, in the order first met. The query filters as it decodes;
-// this form lets tests and benchmarks drive the filter without a query.
+// The physical adapters' canonical MAC texts, in list order: virtual and
+// loopback adapters are skipped, and each distinct MAC failure is reported
+// once, in the order first met.
 MacList physicalMacAddresses(const AdapterList& adapters);
 
 std::optional<base::Error> updateHardwareInfo(HostState& state, const platform::ProgramRunner& run);

@@ -51,15 +51,19 @@ std::expected<MacOctets, base::Error> ParseMac(std::string_view text) {
     return std::unexpected(base::Error{std::move(message)});
 }
 
-std::string CanonicalMac(const MacOctets& octets) {
-    std::string out;
-    out.reserve(octets.size() * 3);
+std::string_view CanonicalMac(const MacOctets& octets, CanonicalMacRoom& room) {
+    std::size_t n = 0;
     for (std::size_t k = 0; k < octets.size(); ++k) {
-        if (k > 0) out += ':';
-        out += base::kHexDigits[octets[k] >> 4];
-        out += base::kHexDigits[octets[k] & 0x0F];
+        if (k > 0) room[n++] = ':';
+        room[n++] = base::kHexDigits[octets[k] >> 4];
+        room[n++] = base::kHexDigits[octets[k] & 0x0F];
     }
-    return out;
+    return std::string_view(room.data(), n);
+}
+
+std::string CanonicalMac(const MacOctets& octets) {
+    CanonicalMacRoom room;
+    return std::string(CanonicalMac(octets, room));
 }
 
 }  // namespace hostinfo

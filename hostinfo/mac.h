@@ -32,7 +32,12 @@ struct MacOctets {
 // empty.
 std::expected<MacOctets, base::Error> ParseMac(std::string_view text);
 
+// Room for the longest canonical text: 20 octets.
+using CanonicalMacRoom = std::array<char, 59>;
+
 // Two lowercase hex digits per octet, ':' between octets; empty for no octets.
+// The first form writes into `room` and allocates nothing.
+std::string_view CanonicalMac(const MacOctets& octets, CanonicalMacRoom& room);
 std::string CanonicalMac(const MacOctets& octets);
 
 }  // namespace hostinfo

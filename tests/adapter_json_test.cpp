@@ -85,14 +85,10 @@ TEST(DecodeAdapterList, NullElementsAndNullValuesGiveEmptyFields) {
     EXPECT_EQ(nics[1], (WinNic{"a", "", "", ""}));
 }
 
-// The decoder hands every element over in one record that it empties first:
-// a visitor that only reads it sees no field of the element before.
-TEST(DecodeAdapters, EachElementStartsEmpty) {
-    std::vector<WinNic> seen;
-    auto result = decodeAdapters(R"([{"Name": "a", "MacAddress": "m"}, null, {"PnPDeviceID": "p"}, {}])",
-                                 [&](WinNic&& nic) { seen.push_back(nic); });
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(seen, (std::vector<WinNic>{{"a", "", "", "m"}, {}, {"", "", "p", ""}, {}}));
+// Each element is a record of its own: no field of one leaks into the next.
+TEST(DecodeAdapterList, EachElementStartsEmpty) {
+    const auto nics = decodeOk(R"([{"Name": "a", "MacAddress": "m"}, null, {"PnPDeviceID": "p"}, {}])");
+    EXPECT_EQ(nics, (std::vector<WinNic>{{"a", "", "", "m"}, {}, {"", "", "p", ""}, {}}));
 }
 
 TEST(DecodeAdapterList, KeyMatching) {

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "expected_queries.h"
+#include "failing_new.h"
 #include "fake_runner.h"
-#include "hostinfo/adapters.h"
 #include "hostinfo/hostinfo.h"
 #include "platform/system_message.h"
 
@@ -51,14 +51,32 @@ TEST(GetWindowsInterfaces, FailuresArePrefixed) {
     }
 }
 
-// Memory that runs out while the records are decoded or kept fails the decode
-// with the system's text for it, instead of ending the program.
-TEST(ForEachWindowsInterface, MemoryRunningOutIsADecodeFailure) {
-    FakeRunner fake;
-    fake.replies.push_back(std::string(R"([{"Name": "a"}, {"Name": "b"}])"));
-    auto err = forEachWindowsInterface([](WinNic&&) { throw std::bad_alloc(); }, fake.runner());
-    ASSERT_TRUE(err.has_value());
-    EXPECT_EQ(err->text, "[getWindowsInterfaces]: failed to Unmarshal json: " + platform::OutOfMemoryMessage());
+// Memory that runs out while the records are decoded fails the decode with
+// the system's text for it, instead of ending the program: each allocation
+// of the decode refused in turn, until none is left to refuse.
+TEST(GetWindowsInterfaces, MemoryRunningOutIsADecodeFailure) {
+    const std::string reply = R"([{"Name": "a name too long to be kept in place", "MacAddress": "02-00-00-00-00-01"},)"
+                              R"( {"InterfaceDescription": "\u00e9 and an escape, decoded into a string of its own"}])";
+    long refused = 0;
+    for (long allowed = 0;; ++allowed) {
+        SCOPED_TRACE("allocations allowed: " + std::to_string(allowed));
+        const platform::ProgramRunner run = [&](std::string_view, std::span<const std::string>) {
+            std::expected<platform::ProgramOutput, base::Error> output(reply);
+            failing_new::FailAfter(allowed);
+            return output;
+        };
+        auto list = GetWindowsInterfaces(run);
+        failing_new::FailAfter(-1);
+        if (list) {
+            ASSERT_TRUE(list->has_value());
+            EXPECT_EQ((*list)->size(), 2u);
+            break;
+        }
+        EXPECT_EQ(list.error().text,
+                  "[getWindowsInterfaces]: failed to Unmarshal json: " + platform::OutOfMemoryMessage());
+        ++refused;
+    }
+    EXPECT_GE(refused, 3);  // the list and the two long strings
 }
 
 }  // namespace

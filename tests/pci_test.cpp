@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -10,11 +12,17 @@ namespace {
 
 using hostinfo::WinNic;
 
+hostinfo::MacOctets octets(std::initializer_list<std::uint8_t> bytes) {
+    hostinfo::MacOctets mac;
+    for (const std::uint8_t b : bytes) mac.push_back(b);
+    return mac;
+}
+
 // Only identifiers that start with "PCI" in capitals (not those that hold it
-// further on), in list order, copied with canonical MAC texts; an unreadable
-// text is reported as it is met and copied as empty text. The full list is
-// left as it was.
-TEST(PciOnlyWinNic, CopiesThePciAdaptersWithCanonicalMacTexts) {
+// further on), in list order, each with its MAC address read; an unreadable
+// text is reported as it is met and leaves no octets. The full list is left
+// as it was.
+TEST(PciOnlyWinNic, ThePciAdaptersWithTheirMacAddresses) {
     const hostinfo::AdapterList all = std::vector<WinNic>{
         {"a", "", "pci\\x", "02-00-00-00-00-01"},
         {"b", "", "PCI", "zz"},
@@ -27,8 +35,7 @@ TEST(PciOnlyWinNic, CopiesThePciAdaptersWithCanonicalMacTexts) {
     std::vector<std::string> reported;
     const auto pci = pciOnlyWinNic(all, [&](const base::Error& err) { reported.push_back(err.text); });
     ASSERT_TRUE(pci.has_value());
-    EXPECT_EQ(*pci, (std::vector<WinNic>{
-                        {"b", "", "PCI", ""}, {"d", "", "PCIe", "02:00:00:00:00:04"}, {"f", "d", "PCI\\VEN", ""}}));
+    EXPECT_EQ(*pci, (std::vector<PciAdapter>{{1, {}}, {3, octets({2, 0, 0, 0, 0, 4})}, {5, {}}}));
     EXPECT_EQ(reported, (std::vector<std::string>{"address zz: invalid MAC address", "invalid MAC address"}));
     EXPECT_EQ(all, before);
 }

@@ -8,13 +8,13 @@
 #include "base/hex.h"
 #include "base/utf8.h"
 #include "base/word_scan.h"
+#include "hostinfo/mac.h"
 
 namespace collection {
 
 namespace {
 
 using base::Error;
-using hostinfo::AdapterList;
 using hostinfo::WinNic;
 
 // The caller's buffer in front of the sink: the document is never held
@@ -202,7 +202,8 @@ private:
     bool first_ = true;
 };
 
-void writeNic(Writer& w, const WinNic& nic) {
+// An adapter, with `mac` in place of its own MAC text.
+void writeNic(Writer& w, const WinNic& nic, std::string_view mac) {
     w.open('{');
     w.key("\"Name\": ");
     w.string(nic.Name);
@@ -211,17 +212,19 @@ void writeNic(Writer& w, const WinNic& nic) {
     w.key("\"PnPDeviceID\": ");
     w.string(nic.PnPDeviceID);
     w.key("\"MacAddress\": ");
-    w.string(nic.MacAddress);
+    w.string(mac);
     w.close('}');
 }
 
-void writeAdapters(Writer& w, const AdapterList& list) {
+// A list, or null when it is absent; `each` writes one element.
+template <typename List, typename Each>
+void writeList(Writer& w, const std::optional<List>& list, Each each) {
     if (!list) return w.null();
     w.open('[');
-    for (const WinNic& nic : *list) {
+    for (const auto& element : *list) {
         if (w.failed()) return;
         w.startMember();
-        writeNic(w, nic);
+        each(element);
     }
     w.close(']');
 }
@@ -230,9 +233,12 @@ void putDocument(Buffer& buffer, const jsonOut& doc) {
     Writer w(buffer);
     w.open('{');
     w.key("\"pci_only_interfaces\": ");
-    writeAdapters(w, doc.PciOnlyInterfaces);
+    writeList(w, doc.PciOnlyInterfaces, [&](const PciAdapter& pci) {
+        hostinfo::CanonicalMacRoom room;
+        writeNic(w, (*doc.AllInterfaces)[pci.index], hostinfo::CanonicalMac(pci.mac, room));
+    });
     w.key("\"all_interfaces\": ");
-    writeAdapters(w, doc.AllInterfaces);
+    writeList(w, doc.AllInterfaces, [&](const WinNic& nic) { writeNic(w, nic, nic.MacAddress); });
     w.key("\"hostinfo_value\": ");
     w.open('{');
     w.key("\"mac_addresses\": ");

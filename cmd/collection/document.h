@@ -10,16 +10,17 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "cmd/collection/pci.h"
 #include "hostinfo/hostinfo.h"
 
 namespace collection {
 
 // The document's content, written in this order.
 struct jsonOut {
-    hostinfo::AdapterList PciOnlyInterfaces;  // "pci_only_interfaces": see pciOnlyWinNic
-    hostinfo::AdapterList AllInterfaces;      // "all_interfaces"
-    hostinfo::HostInfo HostinfoValue;         // "hostinfo_value"
-    std::string Version;                      // "version"
+    PciList PciOnlyInterfaces;            // "pci_only_interfaces": adapters of AllInterfaces, see pciOnlyWinNic
+    hostinfo::AdapterList AllInterfaces;  // "all_interfaces"
+    hostinfo::HostInfo HostinfoValue;     // "hostinfo_value"
+    std::string Version;                  // "version"
 };
 
 // Receives the document's bytes in order, one piece at a time, never an empty

@@ -1,26 +1,27 @@
 #include "cmd/collection/pci.h"
 
-#include "hostinfo/mac.h"
+#include <algorithm>
 
 namespace collection {
 
 bool isPciAdapter(const hostinfo::WinNic& nic) { return nic.PnPDeviceID.starts_with("PCI"); }
 
-hostinfo::AdapterList pciOnlyWinNic(const hostinfo::AdapterList& all,
-                                    const std::function<void(const base::Error&)>& report) {
-    hostinfo::AdapterList pci;
+PciList pciOnlyWinNic(const hostinfo::AdapterList& all, const std::function<void(const base::Error&)>& report) {
+    PciList pci;
     if (!all) return pci;
-    for (const hostinfo::WinNic& nic : *all) {
+    const auto count = std::count_if(all->begin(), all->end(), isPciAdapter);
+    if (count == 0) return pci;
+    pci.emplace().reserve(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < all->size(); ++i) {
+        const hostinfo::WinNic& nic = (*all)[i];
         if (!isPciAdapter(nic)) continue;
-        hostinfo::WinNic copy = nic;
+        PciAdapter entry{i, {}};
         if (auto octets = hostinfo::ParseMac(nic.MacAddress)) {
-            copy.MacAddress = hostinfo::CanonicalMac(*octets);
+            entry.mac = *octets;
         } else {
             report(octets.error());
-            copy.MacAddress.clear();
         }
-        if (!pci) pci.emplace();
-        pci->push_back(std::move(copy));
+        pci->push_back(entry);
     }
     return pci;
 }

@@ -3,10 +3,14 @@
 // The PCI adapters: which adapters the document lists under
 // "pci_only_interfaces", and in what form.
 
+#include <cstddef>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "base/error.h"
 #include "hostinfo/hostinfo.h"
+#include "hostinfo/mac.h"
 
 namespace collection {
 
@@ -14,11 +18,22 @@ namespace collection {
 // (case-sensitive).
 bool isPciAdapter(const hostinfo::WinNic& nic);
 
-// Copies of the PCI adapters of `all`, in its order, each with its MAC text
-// in canonical form, or empty where that text cannot be read: then `report`
-// gets the parse failure, once per such adapter, as it is met. The absent
-// list when no adapter is a PCI device (or `all` is absent).
-hostinfo::AdapterList pciOnlyWinNic(const hostinfo::AdapterList& all,
-                                    const std::function<void(const base::Error&)>& report);
+// One PCI adapter of the full list: the document writes it as that adapter
+// with its MAC text in canonical form, or empty where the text could not be
+// read (no octets). It holds no copy of the adapter's strings.
+struct PciAdapter {
+    std::size_t index;  // into the full list
+    hostinfo::MacOctets mac;
+
+    bool operator==(const PciAdapter&) const = default;
+};
+
+// The PCI adapter list; absent when no adapter is a PCI device.
+using PciList = std::optional<std::vector<PciAdapter>>;
+
+// The PCI adapters of `all`, in its order. `report` gets the parse failure of
+// each one whose MAC text cannot be read, once per such adapter, as it is
+// met. The absent list when no adapter is a PCI device (or `all` is absent).
+PciList pciOnlyWinNic(const hostinfo::AdapterList& all, const std::function<void(const base::Error&)>& report);
 
 }  // namespace collection
