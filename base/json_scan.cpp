@@ -209,10 +209,4 @@ std::optional<Error> End(Cursor& c) {
     return std::nullopt;
 }
 
-std::optional<Error> Check(std::string_view text) {
-    Cursor c{text};
-    if (auto err = SkipValue(c)) return err;
-    return End(c);
-}
-
 }  // namespace base::json

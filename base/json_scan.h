@@ -1,8 +1,8 @@
 #pragma once
 
-// The syntax of JSON text, in steps that move a cursor over it. Checking a
-// whole text (Check) and decoding one (the adapter list's decoder) are two
-// uses of these steps, so each rule of the grammar and its error text are
+// The syntax of JSON text, in steps that move a cursor over it, for a
+// decoder to put together in the shape it expects (the adapter list's
+// decoder does), so that each rule of the grammar and its error text are
 // written once. Failures are the texts a user sees: "unexpected end of JSON
 // input", or "invalid character 'x' <context> (offset N)".
 
@@ -128,9 +128,5 @@ inline std::optional<Error> Colon(Cursor& c) {
 
 // Nothing but white space is left.
 std::optional<Error> End(Cursor& c);
-
-// The whole text: exactly one value with optional white space around it.
-// Nesting depth is bounded only by memory.
-std::optional<Error> Check(std::string_view text);
 
 }  // namespace base::json

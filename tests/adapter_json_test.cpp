@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "base/json_scan.h"
 #include "hostinfo/adapter_json.h"
 #include "json_reference.h"
 
@@ -153,12 +152,22 @@ TEST(DecodeAdapterList, StringDecoding) {
         {"each invalid byte replaced", "a\xFF\xE2\x82z", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz"},
         {"encoded surrogate is invalid", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"overlong form is invalid", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        // The surrogate ranges' edges: D800-DBFF high, DC00-DFFF low.
+        {"the first pair", R"(\ud800\udc00)", "\xF0\x90\x80\x80"},
+        {"the last pair", R"(\udbff\udfff)", "\xF4\x8F\xBF\xBF"},
+        {"the last high surrogate before the first escape above the lows", R"(\udbff\ue000)",
+         "\xEF\xBF\xBD\xEE\x80\x80"},
+        {"the last high surrogate before the last high one", R"(\udbff\udbff)", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"the first high surrogate alone", R"(\ud800)", "\xEF\xBF\xBD"},
+        {"the last low surrogate alone", R"(\udfff)", "\xEF\xBF\xBD"},
+        {"just below and just above the surrogates", R"(\ud7ff\ue000)", "\xED\x9F\xBF\xEE\x80\x80"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto nics = decodeOk("[{\"Name\": \"" + c.json + "\"}]");
         ASSERT_EQ(nics.size(), 1u);
         EXPECT_EQ(nics[0].Name, c.want);
+        EXPECT_EQ(reference::DecodeStringContent(c.json), c.want);
     }
 }
 
@@ -256,6 +265,9 @@ TEST(DecodeAdapterList, Failures) {
          "invalid character '}' after array element (offset 14)"},
         {"skipped object without a colon", R"([{"Status": {"a" 1}}])",
          "invalid character '1' after object key (offset 17)"},
+        {"DEL where a value starts", "[\x7F]", "invalid character byte 0x7f looking for beginning of value (offset 1)"},
+        {"the last printable byte where a value starts", "[~]",
+         "invalid character '~' looking for beginning of value (offset 1)"},
         {"byte order mark", "\xEF\xBB\xBF[]", "invalid character byte 0xef looking for beginning of value (offset 0)"},
         // Syntax is checked over the whole text before any type is looked at.
         {"syntax error after a mismatch", R"([{"Name": 1}, x])",
@@ -268,6 +280,10 @@ TEST(DecodeAdapterList, Failures) {
         // A mismatch does not stop the decode; the first one is reported.
         {"number value among good records", R"([{"Name": "a"}, {"Name": 1, "MacAddress": true}, {"PnPDeviceID": []}])",
          "cannot unmarshal number into field Name of type string"},
+        {"false where a string belongs", R"([{"Name": false}])",
+         "cannot unmarshal bool into field Name of type string"},
+        {"true where a string belongs", R"({"MacAddress": true})",
+         "cannot unmarshal bool into field MacAddress of type string"},
         {"object value", R"([{"InterfaceDescription": {}}])",
          "cannot unmarshal object into field InterfaceDescription of type string"},
     };
@@ -276,9 +292,50 @@ TEST(DecodeAdapterList, Failures) {
         auto list = decodeAdapterList(c.json);
         ASSERT_FALSE(list.has_value());
         EXPECT_EQ(list.error().text, c.want);
-        // The syntax check alone fails the same way, and only on syntax.
-        const auto syntax = base::json::Check(c.json);
-        EXPECT_EQ(syntax ? syntax->text : "", c.want.starts_with("cannot unmarshal") ? "" : c.want);
+        // The reference, with a grammar of its own, fails the same way.
+        const auto ref = reference::DecodeAdapterList(c.json);
+        ASSERT_TRUE(ref.has_value());
+        EXPECT_EQ(*ref ? "" : ref->error(), c.want);
+    }
+}
+
+// JSON's four white-space bytes (blank, tab, line feed, carriage return)
+// between every two tokens, and before and after the value, outside and
+// inside skipped values: the list is the one without them. Bytes that only
+// look like white space are refused there, as the reference refuses them.
+TEST(DecodeAdapterList, WhiteSpaceBetweenEveryTwoTokens) {
+    const std::vector<std::string> tokens = {
+        "[",     "{", "\"Name\"", ":", "\"a\"", ",", "\"Status\"",     ":", "[",     "1", ",", "true", ",", "{",
+        "\"k\"", ":", "null",     "}", "]",     ",", "\"MacAddress\"", ":", "\"m\"", "}", ",", "null", ",", "{",
+        "}",     "]",
+    };
+    const auto joined = [&](std::size_t gap, std::string_view insert) {
+        std::string text;
+        for (std::size_t k = 0; k <= tokens.size(); ++k) {
+            if (k == gap) text += insert;
+            if (k < tokens.size()) text += tokens[k];
+        }
+        return text;
+    };
+    const std::vector<WinNic> want = {{"a", "", "", "m"}, {}, {}};
+    ASSERT_EQ(decodeOk(joined(0, "")), want);
+    for (std::size_t gap = 0; gap <= tokens.size(); ++gap) {
+        for (const std::string_view space : {" ", "\t", "\n", "\r", "\r\n\t "}) {
+            const std::string text = joined(gap, space);
+            SCOPED_TRACE(::testing::PrintToString(text));
+            EXPECT_EQ(decodeOk(text), want);
+        }
+        for (const std::string_view notSpace :
+             {std::string_view("\v"), std::string_view("\f"), std::string_view("\0", 1), std::string_view("\xC2\xA0"),
+              std::string_view("\x7F")}) {
+            const std::string text = joined(gap, notSpace);
+            SCOPED_TRACE(::testing::PrintToString(text));
+            const auto list = decodeAdapterList(text);
+            ASSERT_FALSE(list.has_value());
+            const auto ref = reference::DecodeAdapterList(text);
+            ASSERT_TRUE(ref.has_value() && !ref->has_value());
+            EXPECT_EQ(list.error().text, ref->error());
+        }
     }
 }
 
@@ -302,7 +359,6 @@ TEST(DecodeAdapterList, DeepNesting) {
     const std::size_t depth = 1'000'000;
     std::string deep(depth, '[');
     deep += std::string(depth, ']');
-    EXPECT_FALSE(base::json::Check(deep).has_value());
     auto list = decodeAdapterList(deep);
     ASSERT_FALSE(list.has_value());
     EXPECT_EQ(list.error().text, "cannot unmarshal array into adapter record");

@@ -1,15 +1,15 @@
-// Any bytes as the adapter query's output. The decoder, which checks syntax as
-// it goes, must fail exactly where the plain syntax check fails, with the same
-// text; a successful decode must give valid UTF-8 in every field; and the list
+// Any bytes as the adapter query's output. The decoder must give what the
+// reference (a parser with a grammar of its own, and the decoding rules
+// applied to its value) gives: the same list, or the same error text. A
+// successful decode must give valid UTF-8 in every field, and the list
 // written back as JSON must decode to the same list. The same bytes as the
-// content of one Name value must decode as the byte-at-a-time reference
-// decodes them, or fail where it refuses them.
+// content of one Name value must decode as the reference decodes them, or
+// fail where it refuses them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "base/json_scan.h"
 #include "base/utf8.h"
 #include "document_text.h"
 #include "hostinfo/adapter_json.h"
@@ -43,14 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     checkAsStringContent(input);
     auto list = hostinfo::decodeAdapterList(input);
-    if (auto syntax = base::json::Check(input)) {
-        if (list || list.error().text != syntax->text) std::abort();
-        return 0;
+    if (const auto want = reference::DecodeAdapterList(input)) {
+        if (list.has_value() != want->has_value()) std::abort();
+        if (!list) {
+            if (list.error().text != want->error()) std::abort();
+        } else if (*list != **want) {
+            std::abort();
+        }
     }
-    if (!list) {
-        if (list.error().text.rfind("cannot unmarshal ", 0) != 0) std::abort();
-        return 0;
-    }
+    if (!list) return 0;
     if (*list) {
         for (const hostinfo::WinNic& nic : **list) {
             for (const std::string* field : {&nic.Name, &nic.Description, &nic.PnPDeviceID, &nic.MacAddress}) {

@@ -1,5 +1,5 @@
 // The document encoder fed with decoded lists and arbitrary host texts: the
-// result must be valid JSON, hold only valid UTF-8 and no raw control bytes,
+// result must be valid JSON to the reference parser, hold only valid UTF-8 and no raw control bytes,
 // give back the adapter list, and write the text as the byte-at-a-time
 // reference does.
 #include <cstddef>
@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "base/json_scan.h"
 #include "base/utf8.h"
 #include "cmd/collection/pci.h"
 #include "document_text.h"
@@ -29,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc.Version = std::string(text);
 
     const std::string out = collection::encodeDocument(doc);
-    if (base::json::Check(out)) std::abort();
+    const auto parsed = reference::ParseJson(out);
+    if (!parsed || !*parsed) std::abort();
     for (std::size_t i = 0; i < out.size();) {
         const unsigned char c = static_cast<unsigned char>(out[i]);
         if (c < 0x20 && c != '\n') std::abort();
