@@ -8,7 +8,8 @@
 # signing and the exploit mitigations), the Linux build again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and each fuzz target for FUZZ_SECONDS (default
 # 60). Release (-O3) builds of both platforms are built too, warnings as
-# errors, and the release is built twice and compared. The static analysis
+# errors, and run through the end-to-end scenarios; the release is built
+# twice and compared. The static analysis
 # (scripts/static-analysis.sh: clang-tidy, shellcheck, actionlint) runs once
 # the Linux build is configured.
 set -euo pipefail
@@ -27,6 +28,9 @@ done
 for preset in linux-release windows-release; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
+  # The end-to-end scenarios against the -O3 build, where a fault that only
+  # optimisation brings out would show; the unit tests run on the builds above.
+  ctest --preset "$preset"
 done
 cmake --build --preset windows --target release
 # The release target's own output: every file SHA256SUMS lists holds.

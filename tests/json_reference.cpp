@@ -205,8 +205,9 @@ private:
             if (auto f = string(key)) return f;
             space();
             if (auto f = expect(':', "after object key")) return f;
-            v.members.emplace_back(std::move(key), Value{});
-            if (auto f = value(v.members.back().second, depth + 1)) return f;
+            v.keys.push_back(std::move(key));
+            v.elements.emplace_back();
+            if (auto f = value(v.elements.back(), depth + 1)) return f;
             space();
             if (i_ == s_.size()) return end();
             if (s_[i_] == '}') {
@@ -384,8 +385,9 @@ private:
             {"macaddress", &nic.MacAddress},
         };
         const char* names[] = {"Name", "InterfaceDescription", "PnPDeviceID", "MacAddress"};
-        for (const auto& [key, v] : object.members) {
-            const std::string k = folded(key);
+        for (std::size_t m = 0; m < object.keys.size(); ++m) {
+            const Value& v = object.elements[m];
+            const std::string k = folded(object.keys[m]);
             for (std::size_t f = 0; f < 4; ++f) {
                 if (k != fields[f].first) continue;
                 if (v.kind == Value::Kind::String) {

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "hostinfo/hostinfo.h"
@@ -35,9 +34,9 @@ std::optional<std::string> DecodeStringContent(std::string_view content);
 struct Value {
     enum class Kind { Null, Bool, Number, String, Array, Object };
     Kind kind = Kind::Null;
-    std::string text;                                    // a string's decoded text
-    std::vector<Value> elements;                         // an array's
-    std::vector<std::pair<std::string, Value>> members;  // an object's, in order
+    std::string text;               // a string's decoded text
+    std::vector<Value> elements;    // an array's elements, or an object's values
+    std::vector<std::string> keys;  // an object's keys, in order, one per value
 };
 
 // The whole text as one JSON value (RFC 8259: white space is blank, tab, line

@@ -51,8 +51,10 @@ public:
     }
 
 private:
+    // Called with a full buffer by put, and by finish after the document,
+    // which is never empty: the sink never gets an empty piece.
     void flush() {
-        if (used_ != 0 && !error_) error_ = sink_(std::string_view(data_, used_));
+        if (!error_) error_ = sink_(std::string_view(data_, used_));
         used_ = 0;
     }
 
