@@ -1,6 +1,7 @@
-// readChildOutput when memory for the output runs out. A link-time double of
-// realloc (-Wl,--wrap=realloc, see tests/CMakeLists.txt) lets a set number of
-// calls through, then refuses them; only the output's buffer uses realloc.
+// The output's memory: readChildOutput when it runs out, and how often the
+// buffer asks for more. A link-time double of realloc (-Wl,--wrap=realloc,
+// see tests/CMakeLists.txt) counts the calls and lets a set number through,
+// then refuses them; only the output's buffer uses realloc.
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,11 @@ extern "C" void* __real_realloc(void* p, std::size_t n);  // NOLINT(bugprone-res
 
 namespace {
 int reallocsLeft = -1;  // how many more calls succeed; -1: all of them
+int reallocCalls = 0;
 }  // namespace
 
 extern "C" void* __wrap_realloc(void* p, std::size_t n) {  // NOLINT(bugprone-reserved-identifier)
+    ++reallocCalls;
     if (reallocsLeft == 0) return nullptr;
     if (reallocsLeft > 0) --reallocsLeft;
     return __real_realloc(p, n);
@@ -41,6 +44,26 @@ TEST(ReadChildOutput, MemoryRunningOutDropsTheOutputDrainsThePipeAndKeepsItsReas
         ASSERT_TRUE(out.readError);
         EXPECT_EQ(out.readError->text, "read |0: " + OutOfMemoryMessage());
     }
+}
+
+// The buffer grows only when a read's room is not free: not after a read
+// that brought nothing, nor when exactly a read's room is left.
+TEST(ProgramOutput, GrowsOnlyWhenAReadsRoomIsNotFree) {
+    constexpr std::size_t kRead = ProgramOutput::kReadSize;
+    ProgramOutput out;
+    reallocCalls = 0;
+    ASSERT_EQ(out.space().size(), kRead);
+    EXPECT_EQ(reallocCalls, 1);
+    out.commit(0);
+    ASSERT_EQ(out.space().size(), kRead);
+    EXPECT_EQ(reallocCalls, 1) << "grew after a read of nothing";
+    out.commit(kRead);
+    ASSERT_EQ(out.space().size(), kRead);
+    EXPECT_EQ(reallocCalls, 2);  // doubled: exactly a read's room is free now
+    out.commit(kRead - 1);
+    ASSERT_EQ(out.space().size(), kRead);
+    EXPECT_EQ(reallocCalls, 3);  // one byte left: grows
+    EXPECT_EQ(out.view().size(), 2 * kRead - 1);
 }
 
 }  // namespace

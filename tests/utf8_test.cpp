@@ -13,6 +13,12 @@ TEST(Utf16, RoundTripAndReplacement) {
 
     EXPECT_EQ(ToUtf16("a\xFF\xE2\x82"), (std::u16string{u'a', 0xFFFD, 0xFFFD, 0xFFFD}));
     EXPECT_EQ(FromUtf16(std::u16string{0xD83D, u'x', 0xDE00}), "\xEF\xBF\xBDx\xEF\xBF\xBD");
+    // A high surrogate pairs only with the low ones (DC00 to DFFF), not with
+    // what follows them.
+    EXPECT_EQ(FromUtf16(std::u16string{0xD800, 0xDC00}), "\xF0\x90\x80\x80");
+    EXPECT_EQ(FromUtf16(std::u16string{0xDBFF, 0xDFFF}), "\xF4\x8F\xBF\xBF");
+    EXPECT_EQ(FromUtf16(std::u16string{0xD83D, 0xE000}), "\xEF\xBF\xBD\xEE\x80\x80");
+    EXPECT_EQ(FromUtf16(std::u16string{0xD83D, 0xDBFF}), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 // Forms that are not well formed count one invalid unit per byte, so each

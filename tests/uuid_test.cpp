@@ -52,6 +52,12 @@ TEST(ParseUuid, Failures) {
          "abcd" +
              std::string(36, '0'),
          "invalid urn prefix: \"\xC3\xA9\\xff\\u0085abcd\""},
+        {"prefix with the last C1 control character, then the first character after them",
+         "\xC2\x9F\xC2\xA1"
+         "abcde" +
+             std::string(36, '0'),
+         "invalid urn prefix: \"\\u009f\xC2\xA1"
+         "abcde\""},
         {"prefix ending inside a character", "abcdefgh\xE2\x82\xAC" + std::string(34, '0'),
          R"(invalid urn prefix: "abcdefgh\xe2")"},
     };

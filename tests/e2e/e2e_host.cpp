@@ -28,6 +28,7 @@ Host makeHost() {
     h.standIn = envOr("E2E_STANDIN", E2E_DEFAULT_STANDIN);
     h.version = readAll(envOr("E2E_VERSION_FILE", E2E_DEFAULT_VERSION_FILE));
     h.closeFailsLibrary = envOr("E2E_CLOSE_FAILS", E2E_DEFAULT_CLOSE_FAILS);
+    h.interruptedLibrary = envOr("E2E_INTERRUPTED", E2E_DEFAULT_INTERRUPTED);
     h.flushFailsLibrary = envOr("E2E_FLUSH_FAILS", E2E_DEFAULT_FLUSH_FAILS);
     h.allocFailsLibrary = envOr("E2E_ALLOC_FAILS", E2E_DEFAULT_ALLOC_FAILS);
     std::istringstream check(envOr("E2E_DOCUMENT_CHECK", E2E_DEFAULT_DOCUMENT_CHECK));

@@ -26,19 +26,20 @@ struct Limits {
 };
 
 struct Host {
-    std::filesystem::path collection;         // the binary under test
-    std::filesystem::path standIn;            // the stand-in powershell to install
-    std::string standInName;                  // "powershell" or "powershell.exe"
-    std::string pathSeparator;                // ":" or ";"
-    std::string pathVariable;                 // "$PATH" or "%PATH%", as the not-found message says
-    std::string version;                      // the version the binary was built with
-    std::vector<std::string> launcher;        // what runs the binary: nothing, a tool, or Wine
-    std::string searchPathVariable;           // PATH, or WINEPATH under Wine from Linux
-    std::string platform;                     // "posix" or "windows": the command's platform
-    bool wineFromLinux = false;               // a Linux driver starts a Windows command under Wine
-    std::filesystem::path closeFailsLibrary;  // preloaded to make closing collection.txt fail
-    std::filesystem::path flushFailsLibrary;  // preloaded into Wine to make flushing collection.txt fail
-    std::filesystem::path allocFailsLibrary;  // preloaded to make every allocation fail once collection.txt is open
+    std::filesystem::path collection;          // the binary under test
+    std::filesystem::path standIn;             // the stand-in powershell to install
+    std::string standInName;                   // "powershell" or "powershell.exe"
+    std::string pathSeparator;                 // ":" or ";"
+    std::string pathVariable;                  // "$PATH" or "%PATH%", as the not-found message says
+    std::string version;                       // the version the binary was built with
+    std::vector<std::string> launcher;         // what runs the binary: nothing, a tool, or Wine
+    std::string searchPathVariable;            // PATH, or WINEPATH under Wine from Linux
+    std::string platform;                      // "posix" or "windows": the command's platform
+    bool wineFromLinux = false;                // a Linux driver starts a Windows command under Wine
+    std::filesystem::path closeFailsLibrary;   // preloaded to make closing collection.txt fail
+    std::filesystem::path interruptedLibrary;  // preloaded to interrupt its first open, truncation and write
+    std::filesystem::path flushFailsLibrary;   // preloaded into Wine to make flushing collection.txt fail
+    std::filesystem::path allocFailsLibrary;   // preloaded to make every allocation fail once collection.txt is open
     // The command that checks a written collection.txt against the schema,
     // the file's path appended; empty where no validator is at hand.
     std::vector<std::string> documentCheck;

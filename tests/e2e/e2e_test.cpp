@@ -30,6 +30,9 @@
 //                          (RLIMIT_FSIZE, SIGXFSZ ignored)
 //   setup.close-fails      closing collection.txt fails with EIO (an
 //                          LD_PRELOAD interposer; POSIX only)
+//   setup.interrupted      the first open, truncation and write of
+//                          collection.txt fail with EINTR (an LD_PRELOAD
+//                          interposer; POSIX only)
 //   setup.flush-fails      flushing collection.txt fails: fsync fails with
 //                          EIO (an LD_PRELOAD interposer on Wine; Windows
 //                          under Wine only)
@@ -244,6 +247,11 @@ void prepareEnvironment(const ScenarioFiles& files, Prepared& run) {
     if (files.has("setup.close-fails")) {
         run.env.emplace_back("LD_PRELOAD", host.closeFailsLibrary.string());
         // AddressSanitizer wants its runtime first among the preloads.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        run.env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+    }
+    if (files.has("setup.interrupted")) {
+        run.env.emplace_back("LD_PRELOAD", host.interruptedLibrary.string());
         const char* asan = std::getenv("ASAN_OPTIONS");
         run.env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
     }
