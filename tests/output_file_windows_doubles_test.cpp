@@ -20,9 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Fakes {
-    std::optional<DWORD> fileType;  // GetFileType's answer
-    DWORD extraAttributes = 0;      // added to GetFileInformationByHandle's attributes
-    DWORD informationError = 0;     // GetFileInformationByHandle fails with it
+    std::optional<DWORD> fileType;        // GetFileType's answer
+    DWORD fileTypeError = ERROR_SUCCESS;  // and the last error it leaves
+    DWORD extraAttributes = 0;            // added to GetFileInformationByHandle's attributes
+    DWORD informationError = 0;           // GetFileInformationByHandle fails with it
 };
 Fakes fakes;
 
@@ -57,12 +58,18 @@ TEST_F(OutputFileOnWindows, RefusesWhatIsNotOnADisk) {
         fakes.fileType = type;
         EXPECT_EQ(refusal(), "is not a regular file") << "file type " << type;
     }
+    // Unknown is a type of its own while no error comes with it.
+    fakes.fileType = FILE_TYPE_UNKNOWN;
+    EXPECT_EQ(refusal(), "is not a regular file");
 }
 
 // A file that cannot be described is not truncated either.
 TEST_F(OutputFileOnWindows, RefusesWhatItCannotDescribe) {
     fakes.informationError = ERROR_INVALID_FUNCTION;
     EXPECT_EQ(refusal(), platform::SystemMessage(ERROR_INVALID_FUNCTION));
+    fakes.fileType = FILE_TYPE_UNKNOWN;
+    fakes.fileTypeError = ERROR_INVALID_HANDLE;
+    EXPECT_EQ(refusal(), platform::SystemMessage(ERROR_INVALID_HANDLE));
 }
 
 }  // namespace
@@ -76,7 +83,7 @@ namespace {
 
 DWORD WINAPI fakeGetFileType(HANDLE h) {
     if (fakes.fileType) {
-        SetLastError(ERROR_SUCCESS);
+        SetLastError(fakes.fileTypeError);
         return *fakes.fileType;
     }
     return REAL(GetFileType)(h);
