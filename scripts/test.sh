@@ -36,8 +36,11 @@ cmake --build --preset windows --target release
 # The release target's own output: every file SHA256SUMS lists holds.
 (cd build/windows/release && sha256sum --quiet -c SHA256SUMS && echo "release: $(printf '%s ' *)")
 # One version in the exe, the package and the SBOM, the commit beside it.
-PYTHONPATH=release python3 tests/release/check-version-story.py build/windows/release \
-  "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)" "$(cat build/windows/commit_hash.txt)"
+# The check itself refuses a copy of the release with any one of them wrong.
+for mode in "" --self-test; do
+  PYTHONPATH=release python3 tests/release/check-version-story.py $mode build/windows/release \
+    "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)" "$(cat build/windows/commit_hash.txt)"
+done
 bash tests/release/reproducible-test.sh
 cmake --preset fuzz -DCOLLECTION_FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 cmake --build --preset fuzz

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Checks what the two guides show against the real thing.
 
-Usage: check-guide.py REFERENCE DEPLOYMENT SCHEMA COLLECTION STANDIN EXAMPLE-HOST
+Usage: check-guide.py [--self-test] REFERENCE DEPLOYMENT SCHEMA COLLECTION STANDIN EXAMPLE-HOST
+
+With --self-test, the guides must pass, and each copy of them with one thing
+wrong (one per rule below) must fail.
 
 REFERENCE is docs/collection.md, DEPLOYMENT docs/DEPLOYMENT.md.
 - Every ```json block in them is valid against the schema.
@@ -64,11 +67,10 @@ def anchors(text):
     return {slug(h) for h in re.findall(r'^#+ (.*)$', without_code(text), flags=re.M)}
 
 
-def check_links(paths):
+def check_links(files):
+    """`files`: (path, text) pairs; links resolve from each path."""
     problems = []
-    for path in paths:
-        with open(path, encoding='utf-8') as f:
-            text = f.read()
+    for path, text in files:
         for target in LINK.findall(without_code(text)):
             if re.match(r'[a-z]+:', target):
                 continue
@@ -144,64 +146,144 @@ def run_collection(collection, standin, host, tmp):
         return status, work, f.read()
 
 
+def guide_problems(reference_path, reference, deployment_path, deployment, validator, run):
+    """What does not hold of the two guides' texts; `run` is the example
+    run: its status, folder and collection.txt."""
+    guides = reference + '\n' + deployment
+    problems = []
+    documents = blocks(deployment, 'json')
+    if not documents:
+        return ['no JSON document in the deployment guide']
+    for n, text in enumerate(blocks(guides, 'json'), 1):
+        try:
+            errors = list(validator.iter_errors(json.loads(text)))
+        except json.JSONDecodeError as e:
+            errors = [e]
+        for error in errors:
+            where = '/'.join(map(str, getattr(error, 'absolute_path', [])))
+            problems.append(f'document {n} of the guides: {where}: {getattr(error, "message", error)}')
+
+    with open(os.path.join(ROOT, 'packaging', 'run-collection.cmd'), encoding='utf-8', newline='') as f:
+        wrapper = f.read().replace('\r\n', '\n')
+    if [b for b in blocks(guides, 'bat') if 'rem run-collection.cmd' in b] != [wrapper]:
+        problems.append('the guides do not show packaging/run-collection.cmd as it is, once')
+    with open(os.path.join(ROOT, 'README.md'), encoding='utf-8') as f:
+        readme = f.read()
+    problems += check_links([(reference_path, reference), (deployment_path, deployment),
+                             (os.path.join(ROOT, 'README.md'), readme)])
+    problems += check_messages(reference)
+    problems += check_statuses(reference, deployment)
+
+    status, work, written = run
+    # The guide shows the text inside a fenced block, which adds the line
+    # break that the file does not have.
+    if VERSION.sub('"version": ""', documents[0]) != VERSION.sub('"version": ""', written + '\n'):
+        problems.append('the example document is not what a run against the example host writes:\n' + written)
+    for n, code in enumerate(blocks(guides, 'python'), 1):
+        result = subprocess.run([sys.executable, '-c', code], cwd=work, capture_output=True, text=True)
+        if result.returncode != 0:
+            problems.append(f'Python block {n} of the guides: {result.stderr}')
+    return problems
+
+
+def replace_once(text, old, new):
+    if text.count(old) < 1:
+        raise SystemExit(f'FAILED: the self-test needs {old!r} in the guide')
+    return text.replace(old, new, 1)
+
+
+def drop_line(text, holding):
+    return ''.join(line for line in text.splitlines(keepends=True) if holding not in line)
+
+
+def self_test(reference_path, reference, deployment_path, deployment, validator, run):
+    """Each rule refuses a copy of the guides with one thing wrong."""
+    example = blocks(deployment, 'json')[0]
+    uuid = re.search(r'"uuid": "([0-9a-f])', example)
+    other = '1' if uuid.group(1) != '1' else '2'
+    guides = reference + '\n' + deployment
+    python = blocks(guides, 'python')[0]
+    wrapper_line = next(line for block in blocks(guides, 'bat') for line in block.splitlines()
+                        if 'rem run-collection.cmd' in line)
+    status_row = re.search(r'^\| \d+(?: \(0x[0-9A-F]+\))? \| `run-collection\.cmd` \|.*\n', deployment, flags=re.M)
+    exit_row = re.search(r'^## Exit codes\n.*?^(\| 2 \|.*\n)', reference, flags=re.S | re.M)
+    message = re.search(r'^## Messages\n.*?(faild to update hardware informaiton)', reference, flags=re.S | re.M)
+    mutants = [  # (what, what its problem says, reference, deployment)
+        ('a document against the schema', 'document 1 of the guides', reference, replace_once(deployment, '"uuid": "', '"uuid": "x')),
+        ('the example document', 'the example document is not', reference,
+         replace_once(deployment, uuid.group(0), uuid.group(0)[:-1] + other)),
+        ('a Python block', 'Python block', reference, replace_once(deployment, python, python + 'raise SystemExit(3)\n')
+         if python in deployment else deployment),
+        ('the wrapper shown', 'run-collection.cmd as it is', replace_once(reference, wrapper_line, wrapper_line + ' x')
+         if wrapper_line in reference else reference,
+         replace_once(deployment, wrapper_line, wrapper_line + ' x') if wrapper_line in deployment else deployment),
+        ('a link to a missing file', 'link to a missing file', reference + '\n[x](no-such-file.md)\n', deployment),
+        ('a link to a missing heading', 'no heading for', reference, deployment + '\n[x](collection.md#no-such-heading)\n'),
+        ('a message text', 'does not list the message text', reference[:message.start(1)] + reference[message.end(1):], deployment),
+        ('a status row left out', 'status table does not give', reference, deployment.replace(status_row.group(0), '', 1)),
+        ('a status the file never ends with', 'never ends with it', reference,
+         deployment.replace(status_row.group(0), status_row.group(0) + '| 77 | `install.cmd` | x |\n', 1)),
+        ('the wrapper\'s status in the exit codes', 'exit codes do not give', reference.replace(exit_row.group(1), '', 1), deployment),
+    ]
+    if python not in deployment:
+        mutants[2] = ('a Python block', 'Python block', replace_once(reference, python, python + 'raise SystemExit(3)\n'), deployment)
+    failed = [f'the guides themselves: {p}' for p in guide_problems(
+        reference_path, reference, deployment_path, deployment, validator, run)]
+    for what, says, ref, dep in mutants:
+        if (ref, dep) == (reference, deployment):
+            failed.append(f'{what}: the copy is not changed')
+        elif not any(says in p for p in guide_problems(reference_path, ref, deployment_path, dep, validator, run)):
+            failed.append(f'{what} wrong: not found ("{says}")')
+    for problem in failed:
+        print(f'FAILED: {problem}')
+    if not failed:
+        print(f'the guides pass; each of {len(mutants)} copies with one thing wrong fails')
+    return 1 if failed else 0
+
+
 def main():
-    if len(sys.argv) != 7:
+    args = sys.argv[1:]
+    testing = args[:1] == ['--self-test']
+    if testing:
+        args = args[1:]
+    if len(args) != 6:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    reference_path, deployment_path, schema_path, collection, standin, host = sys.argv[1:]
+    reference_path, deployment_path, schema_path, collection, standin, host = args
     with open(reference_path, encoding='utf-8') as f:
         reference = f.read()
     with open(deployment_path, encoding='utf-8') as f:
         deployment = f.read()
     with open(schema_path, encoding='utf-8') as f:
         validator = Draft202012Validator(json.load(f))
-    guides = reference + '\n' + deployment
-    problems = []
-
-    documents = blocks(deployment, 'json')
-    if not documents:
-        print('FAILED: no JSON document in the deployment guide')
-        return 1
-    for n, text in enumerate(blocks(guides, 'json'), 1):
-        for error in validator.iter_errors(json.loads(text)):
-            problems.append(f'document {n} of the guides: {"/".join(map(str, error.absolute_path))}: {error.message}')
-
-    with open(os.path.join(ROOT, 'packaging', 'run-collection.cmd'), encoding='utf-8', newline='') as f:
-        wrapper = f.read().replace('\r\n', '\n')
-    if [b for b in blocks(guides, 'bat') if 'rem run-collection.cmd' in b] != [wrapper]:
-        problems.append('the guides do not show packaging/run-collection.cmd as it is, once')
-    problems += check_links([reference_path, deployment_path, os.path.join(ROOT, 'README.md')])
-    problems += check_messages(reference)
-    problems += check_statuses(reference, deployment)
 
     with tempfile.TemporaryDirectory() as tmp:
-        status, work, written = run_collection(os.path.abspath(collection), os.path.abspath(standin),
-                                               os.path.abspath(host), tmp)
-        if status != 0:
-            print(f'FAILED: the example run ended with status {status}')
+        run = run_collection(os.path.abspath(collection), os.path.abspath(standin), os.path.abspath(host), tmp)
+        if run[0] != 0:
+            print(f'FAILED: the example run ended with status {run[0]}')
             return 1
-        # The guide shows the text inside a fenced block, which adds the line
-        # break that the file does not have.
-        if VERSION.sub('"version": ""', documents[0]) != VERSION.sub('"version": ""', written + '\n'):
-            if os.environ.get('GUIDE_REGENERATE') == '1':
-                shown = VERSION.search(documents[0])
-                fresh = VERSION.sub(lambda _: shown.group(0), written + '\n') if shown else written + '\n'
-                with open(deployment_path, 'w', encoding='utf-8', newline='') as f:
-                    f.write(deployment.replace('```json\n' + documents[0] + '```', '```json\n' + fresh + '```', 1))
-                print(f'regenerated the example document in {deployment_path}')
-            else:
-                problems.append('the example document is not what a run against the example host writes:\n' + written)
+        if testing:
+            return self_test(reference_path, reference, deployment_path, deployment, validator, run)
+        documents = blocks(deployment, 'json')
+        if documents and os.environ.get('GUIDE_REGENERATE') == '1' and \
+                VERSION.sub('"version": ""', documents[0]) != VERSION.sub('"version": ""', run[2] + '\n'):
+            shown = VERSION.search(documents[0])
+            fresh = VERSION.sub(lambda _: shown.group(0), run[2] + '\n') if shown else run[2] + '\n'
+            deployment = deployment.replace('```json\n' + documents[0] + '```', '```json\n' + fresh + '```', 1)
+            with open(deployment_path, 'w', encoding='utf-8', newline='') as f:
+                f.write(deployment)
+            print(f'regenerated the example document in {deployment_path}')
+        problems = guide_problems(reference_path, reference, deployment_path, deployment, validator, run)
+        guides = reference + '\n' + deployment
         for n, code in enumerate(blocks(guides, 'python'), 1):
-            result = subprocess.run([sys.executable, '-c', code], cwd=work, capture_output=True, text=True)
-            if result.returncode != 0:
-                problems.append(f'Python block {n} of the guides: {result.stderr}')
-            else:
+            result = subprocess.run([sys.executable, '-c', code], cwd=run[1], capture_output=True, text=True)
+            if result.returncode == 0:
                 print(f'Python block {n}:\n{result.stdout}', end='')
     for problem in problems:
         print(f'FAILED: {problem}')
     if not problems:
-        print(f'{len(blocks(guides, "json"))} documents valid, the example matches a run, the wrapper is the '
-              f'shipped one, links resolve, every message text and command-file status is listed')
+        print(f'{len(blocks(reference + chr(10) + deployment, "json"))} documents valid, the example matches a run, the wrapper '
+              f'is the shipped one, links resolve, every message text and command-file status is listed')
     return 1 if problems else 0
 
 

@@ -3,6 +3,8 @@
 checks on.
 
 Usage: check-sbom.py SCHEMA_DIR SBOM...
+       check-sbom.py --self-test   (the date-time check against times that
+                                    hold and times with one thing wrong)
 
 SCHEMA_DIR holds bom-1.6.SNAPSHOT.schema.json and the spdx and jsf schemas it
 refers to (tests/cyclonedx). Every format the schema uses must have a check
@@ -49,7 +51,28 @@ def formats_used(node, found):
     return found
 
 
+# RFC 3339's date-time: each good one holds, each bad one has one thing wrong.
+GOOD_TIMES = ['2026-12-16T11:10:36Z', '2026-12-16t11:10:36z', '2026-02-29T23:59:60.123+05:30',
+              '1980-01-01T00:00:00-23:59', '2026-12-31T00:00:00+00:00']
+BAD_TIMES = ['2026-12-16T11:10:36', '2026-00-16T11:10:36Z', '2026-13-16T11:10:36Z', '2026-12-00T11:10:36Z',
+             '2026-12-32T11:10:36Z', '2026-12-16T24:00:00Z', '2026-12-16T11:60:36Z', '2026-12-16T11:10:61Z',
+             '2026-12-16 11:10:36Z', '2026-12-16T11:10:36+24:00', '2026-12-16T11:10:36+05', '2026-12-16T11:10:36.Z',
+             '26-12-16T11:10:36Z', '2026-12-16T11:10:36Zx', '2026-12-16T11:10:36Z\n', 'x2026-12-16T11:10:36Z']
+
+
+def self_test():
+    failed = [f'refused {t!r}' for t in GOOD_TIMES if not RFC3339.fullmatch(t)]
+    failed += [f'accepted {t!r}' for t in BAD_TIMES if RFC3339.fullmatch(t)]
+    for problem in failed:
+        print(f'FAILED: the date-time check {problem}')
+    if not failed:
+        print(f'the date-time check takes {len(GOOD_TIMES)} times and refuses {len(BAD_TIMES)} with one thing wrong')
+    return 1 if failed else 0
+
+
 def main():
+    if sys.argv[1:] == ['--self-test']:
+        return self_test()
     if len(sys.argv) < 3:
         print(__doc__.strip(), file=sys.stderr)
         return 2

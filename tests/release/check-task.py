@@ -4,6 +4,8 @@
 little).
 
 Usage: check-task.py TASK.xml
+       check-task.py --self-test TASK.xml   (TASK.xml must pass, and each copy
+                                             of it with one thing wrong fail)
 
 - UTF-16 little-endian with a byte-order mark, as schtasks /XML reads it,
   declaring that encoding, with CRLF line ends;
@@ -13,7 +15,8 @@ Usage: check-task.py TASK.xml
 - one trigger: once a day (a calendar trigger, every 1 day), enabled;
 - a missed run starts when it can; it starts and keeps running on batteries;
   a second instance is never started beside a running one; a run is stopped
-  after a time limit above zero and at most an hour; the task is enabled.
+  after a time limit above zero and at most an hour, and may be stopped
+  (AllowHardTerminate); the task is enabled.
 
 Exit status 0 when all holds, 1 otherwise.
 """
@@ -30,6 +33,7 @@ WANT = {
     'Settings/Enabled': 'true',
     'Settings/RunOnlyIfIdle': 'false',
     'Settings/RunOnlyIfNetworkAvailable': 'false',
+    'Settings/AllowHardTerminate': 'true',
     'Principals/Principal/UserId': 'S-1-5-18',
     'Actions/Exec/Command': '"%ProgramFiles%\\collection\\run-collection.cmd"',
     'Triggers/CalendarTrigger/ScheduleByDay/DaysInterval': '1',
@@ -83,7 +87,61 @@ def problems(data):
     return found
 
 
+# One thing wrong each: (what, text replaced, its replacement), on the
+# definition decoded; None as the replacement drops the line holding the text.
+MUTANTS = [
+    ('user', '<UserId>S-1-5-18<', '<UserId>S-1-5-19<'),
+    ('command', 'run-collection.cmd', 'other.cmd'),
+    ('interval', '<DaysInterval>1<', '<DaysInterval>2<'),
+    ('trigger disabled', '<Enabled>true</Enabled>\r\n      <ScheduleByDay>',
+     '<Enabled>false</Enabled>\r\n      <ScheduleByDay>'),
+    ('a second trigger', '</Triggers>', '<BootTrigger/></Triggers>'),
+    ('a second action', '</Actions>', '<Exec><Command>x</Command></Exec></Actions>'),
+    ('context', '<Actions Context="System">', '<Actions Context="Other">'),
+    ('when available', '<StartWhenAvailable>true<', '<StartWhenAvailable>false<'),
+    ('batteries', '<DisallowStartIfOnBatteries>false<', '<DisallowStartIfOnBatteries>true<'),
+    ('stop on batteries', '<StopIfGoingOnBatteries>false<', '<StopIfGoingOnBatteries>true<'),
+    ('instances', '<MultipleInstancesPolicy>IgnoreNew<', '<MultipleInstancesPolicy>Parallel<'),
+    ('task disabled', '<Enabled>true</Enabled>\r\n    <Hidden>', '<Enabled>false</Enabled>\r\n    <Hidden>'),
+    ('idle', '<RunOnlyIfIdle>false<', '<RunOnlyIfIdle>true<'),
+    ('network', '<RunOnlyIfNetworkAvailable>false<', '<RunOnlyIfNetworkAvailable>true<'),
+    ('hard terminate', '<AllowHardTerminate>true<', '<AllowHardTerminate>false<'),
+    ('no limit', '<ExecutionTimeLimit>', None),
+    ('zero limit', '<ExecutionTimeLimit>PT15M<', '<ExecutionTimeLimit>PT0S<'),
+    ('limit above an hour', '<ExecutionTimeLimit>PT15M<', '<ExecutionTimeLimit>PT61M<'),
+    ('declaration', 'encoding="UTF-16"', 'encoding="UTF-8"'),
+    ('line ends', '\r\n  <Settings>', '\n  <Settings>'),
+]
+
+
+def self_test(path):
+    with open(path, 'rb') as f:
+        data = f.read()
+    failed = [f'the shipped definition: {p}' for p in problems(data)]
+    source = data.decode('utf-16')
+    for what, old, new in MUTANTS:
+        if source.count(old) != 1:
+            failed.append(f'{what}: {old!r} is not in the definition once')
+            continue
+        if new is None:
+            start = source.rindex('\n', 0, source.index(old)) + 1
+            mutant = source[:start] + source[source.index('\n', start) + 1:]
+        else:
+            mutant = source.replace(old, new)
+        if not problems(mutant.encode('utf-16')):
+            failed.append(f'{what}: accepted')
+    if not problems(source.encode('utf-16-le')):
+        failed.append('no byte-order mark: accepted')
+    for problem in failed:
+        print(f'FAILED: {problem}')
+    if not failed:
+        print(f'{path} passes; each of {len(MUTANTS) + 1} copies with one thing wrong fails')
+    return 1 if failed else 0
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == '--self-test':
+        return self_test(sys.argv[2])
     if len(sys.argv) != 2:
         print(__doc__.strip(), file=sys.stderr)
         return 2

@@ -2,7 +2,10 @@
 """Checks that a release tells one version story: the project's version
 wherever Windows shows a version, the commit beside it.
 
-Usage: PYTHONPATH=release check-version-story.py RELEASE_DIR VERSION COMMIT
+Usage: PYTHONPATH=release check-version-story.py [--self-test] RELEASE_DIR VERSION COMMIT
+
+With --self-test, the release must pass, and each copy of it with one thing
+wrong (each version and the commit above, changed in one place) must fail.
 
 - collection.exe: numeric FileVersion and ProductVersion VERSION.0, string
   FileVersion VERSION, string ProductVersion VERSION+COMMIT;
@@ -17,8 +20,11 @@ Exit status 0 when all holds, 1 otherwise. Needs msitools (msiinfo).
 """
 import json
 import os
+import shutil
+import struct
 import subprocess
 import sys
+import tempfile
 import zipfile
 
 from common import version_resource  # release/, on PYTHONPATH
@@ -60,7 +66,99 @@ def problems(release, version, commit):
     return found
 
 
+def other_digit(c):
+    return '1' if c == '0' else chr(ord(c) - 1) if c.isdigit() else '0'
+
+
+def patch_exe(exe, change):
+    with open(exe, 'rb') as f:
+        data = bytearray(f.read())
+    change(data)
+    with open(exe, 'wb') as f:
+        f.write(data)
+
+
+def fixed_version(offset):
+    """Adds one to a DWORD of VS_FIXEDFILEINFO (8: file, 16: product)."""
+    def change(data):
+        at = data.find(struct.pack('<I', 0xFEEF04BD)) + offset
+        struct.pack_into('<I', data, at, struct.unpack_from('<I', data, at)[0] + 1)
+    return change
+
+
+def version_string(key, value):
+    """Changes the last character of the UTF-16 string `value` after `key`."""
+    def change(data):
+        at = data.find(key.encode('utf-16-le') + b'\0\0')
+        at = data.find(value.encode('utf-16-le'), at)
+        last = at + 2 * (len(value) - 1)
+        data[last:last + 2] = other_digit(value[-1]).encode('utf-16-le')
+    return change
+
+
+def msi_query(query):
+    return lambda release, version: subprocess.run(
+        ['msibuild', os.path.join(release, f'collection-{version}-x64.msi'), '-q', query], check=True)
+
+
+def sbom(change):
+    def apply(release, version):
+        path = os.path.join(release, f'collection-{version}.cdx.json')
+        with open(path, encoding='utf-8') as f:
+            bom = json.load(f)
+        change(bom['metadata']['component'])
+        with open(path, 'w', encoding='utf-8') as f:
+            json.dump(bom, f)
+    return apply
+
+
+def guide_commit(commit):
+    def apply(release, version):
+        path = os.path.join(release, f'collection-{version}-win64.zip')
+        with zipfile.ZipFile(path) as z:
+            entries = [(info, z.read(info)) for info in z.infolist()]
+        with zipfile.ZipFile(path, 'w') as z:
+            for info, data in entries:
+                if info.filename == 'DEPLOYMENT.md':
+                    data = data.replace(commit.encode(), (commit[:-1] + other_digit(commit[-1])).encode())
+                z.writestr(info, data)
+    return apply
+
+
+def self_test(release, version, commit):
+    failed = [f'the release itself: {p}' for p in problems(release, version, commit)]
+    exe = lambda change: lambda path, _: patch_exe(os.path.join(path, 'collection.exe'), change)  # noqa: E731
+    mutants = [
+        ('the exe\'s numeric file version', exe(fixed_version(12))),
+        ('the exe\'s numeric product version', exe(fixed_version(20))),
+        ('the exe\'s FileVersion string', exe(version_string('FileVersion', version))),
+        ('the commit in the exe\'s ProductVersion string', exe(version_string('ProductVersion', version + '+' + commit))),
+        ('the package\'s ProductVersion',
+         msi_query(f"UPDATE `Property` SET `Value` = '{version}1' WHERE `Property` = 'ProductVersion'")),
+        ('the File row of collection.exe',
+         msi_query(f"UPDATE `File` SET `Version` = '{version}.1' WHERE `File` = 'collection.exe'")),
+        ('the SBOM\'s version', sbom(lambda product: product.update(version=version + '.1'))),
+        ('the SBOM\'s commit', sbom(lambda product: product.update(properties=[
+            {'name': 'collection:commit', 'value': commit[:-1] + other_digit(commit[-1])}]))),
+        ('the commit of the zip\'s example document', guide_commit(commit)),
+    ]
+    for what, mutate in mutants:
+        with tempfile.TemporaryDirectory() as tmp:
+            copy = os.path.join(tmp, 'release')
+            shutil.copytree(release, copy)
+            mutate(copy, version)
+            if not problems(copy, version, commit):
+                failed.append(f'{what} changed: accepted')
+    for problem in failed:
+        print(f'FAILED: {problem}')
+    if not failed:
+        print(f'version story: the release passes; each of {len(mutants)} copies with one thing wrong fails')
+    return 1 if failed else 0
+
+
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == '--self-test':
+        return self_test(*sys.argv[2:])
     if len(sys.argv) != 4:
         print(__doc__.strip(), file=sys.stderr)
         return 2
