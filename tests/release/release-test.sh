@@ -25,6 +25,8 @@ installed="collection.exe $(grep -v '^#' "$root/packaging/files.txt" | xargs -n1
 # Of those, the files of packaging/, which the release carries as they are.
 packaged=$(grep '^packaging/' "$root/packaging/files.txt" | xargs -n1 basename)
 
+# The output folder is made anew: what was in it before goes.
+mkdir "$tmp/plain" && echo stray >"$tmp/plain/stray.txt"
 python3 "$root/release/release.py" "$exe" "$map" "$commit_file" "$tmp/plain" 9.9.9 >/dev/null
 cd "$tmp/plain"
 [ "$(printf '%s ' *)" = "SHA256SUMS collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection.exe " ] ||
@@ -38,6 +40,13 @@ for f in $packaged; do
   cmp -s <(carried collection-9.9.9-win64.zip "$f") "$root/packaging/$f" || fail "the zip's $f is not packaging/$f"
 done
 python3 "$here/check-task.py" "$root/packaging/collection-task.xml" || fail "the task definition"
+# Unix permissions: collection.exe executable, the rest plain files.
+python3 - collection-9.9.9-win64.zip <<'EOF' || fail "the zip's file modes"
+import sys, zipfile
+for info in zipfile.ZipFile(sys.argv[1]).infolist():
+    want = 0o100755 if info.filename == 'collection.exe' else 0o100644
+    assert (info.create_system, info.external_attr >> 16) == (3, want), (info.filename, oct(info.external_attr >> 16))
+EOF
 echo "zip: $(entries collection-9.9.9-win64.zip)"
 
 # The package, from its tables.
@@ -66,7 +75,7 @@ EOF
 # versioned file; the installed product's code where uninstall.cmd reads it.
 exe_version=$(PYTHONPATH="$root/release" python3 -c \
   'import sys; from common import version_resource; print(version_resource(sys.argv[1])["FixedFileVersion"])' "$exe")
-[ "$(rows $msi File | awk -F'\t' '$1 == "collection.exe" {print $5}')" = "$exe_version" ] ||
+[ "$(rows $msi File | awk -F'\t' '$1 == "collection.exe" {print $5 "/" $6}')" = "$exe_version/1033" ] ||
   fail "the File row of collection.exe: $(rows $msi File | grep '^collection.exe')"
 ! rows $msi MsiFileHash | grep -q '^collection.exe' || fail "a versioned collection.exe with a file hash row"
 [ "$(rows $msi Registry | cut -f2-)" = "$(printf '2\tSoftware\\collection\tProductCode\t[ProductCode]\tRegistration')" ] ||
@@ -100,6 +109,13 @@ revision() { msiinfo suminfo "$1" | sed -n 's/^Revision number (UUID): //p'; }
 if [ -z "$(revision $msi)" ] || [ "$(revision "$tmp/other.msi")" = "$(revision $msi)" ]; then
   fail "two packages of different exes share the package code $(revision $msi)"
 fi
+# The version and the names the files have in the package count too.
+[ "$(revision "$tmp/next.msi")" != "$(revision $msi)" ] || fail "two versions of one exe share the package code"
+PYTHONPATH="$root/release" python3 - "$tmp" <<'EOF' || fail "the package code does not depend on the files' names"
+import os, sys, msi
+named = lambda name: (open(os.path.join(sys.argv[1], name), 'w').write('the same bytes'), os.path.join(sys.argv[1], name))[1]
+assert msi.package_code('9.9.9', [named('a.txt')]) != msi.package_code('9.9.9', [named('b.txt')])
+EOF
 echo "package: files, codes, the data folder's ACL and no custom action, as they must be"
 
 # The SBOM: valid CycloneDX 1.6, the product with its version, commit and
@@ -180,7 +196,25 @@ found=$(PATH="$tmp/stub:$PATH" python3 "$root/release/third_party.py" check-noti
   fail "a component linked from two packages accepted"
 grep -q 'mingw-w64-crt: linked from two packages' <<<"$found" || fail "two packages: $found"
 grep -q 'GCC Runtime Library Exception' "$root/THIRD-PARTY-NOTICES.txt" || fail "the notices do not name the GCC exception"
+# The release itself stops on a failed check, before it makes its folder:
+# here dpkg says the toolchain is at a version the notices do not give.
+cat >"$tmp/stub/dpkg-query" <<'EOF'
+#!/bin/sh
+case "$1" in -W) echo "0.0-1 all" ;; *) exec /usr/bin/dpkg-query "$@" ;; esac
+EOF
+PATH="$tmp/stub:$PATH" python3 "$root/release/release.py" "$exe" "$map" "$commit_file" "$tmp/refused" 9.9.9 \
+  >/dev/null 2>&1 && fail "a release with notices of other versions was made"
+[ ! -e "$tmp/refused" ] || fail "a refused release left its folder"
 echo "notices: every component of the link, at the version used"
+
+# A commit time before 1980 (SOURCE_DATE_EPOCH=0) dates the files 1980-01-01,
+# the earliest a zip entry can hold.
+SOURCE_DATE_EPOCH=0 python3 "$root/release/release.py" "$exe" "$map" "$commit_file" "$tmp/epoch" 9.9.9 >/dev/null ||
+  fail "no release for SOURCE_DATE_EPOCH=0"
+python3 - "$tmp/epoch/collection-9.9.9-win64.zip" <<'EOF' || fail "the files of a release from before 1980"
+import sys, zipfile
+assert {i.date_time for i in zipfile.ZipFile(sys.argv[1]).infolist()} == {(1980, 1, 1, 0, 0, 0)}
+EOF
 
 # Signed: the exe in the zip and in the package is the signed one, the
 # package is signed too, and the unsigned exe and package stay beside them.
