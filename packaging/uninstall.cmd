@@ -23,7 +23,8 @@ if not defined product (
 )
 "%system%\schtasks.exe" /Delete /TN collection /F >nul 2>&1
 if errorlevel 1 (
-  "%system%\schtasks.exe" /Query /TN collection >nul 2>&1 && exit /b 536870915
+  "%system%\schtasks.exe" /Query /TN collection >nul 2>&1
+  if not errorlevel 1 exit /b 536870915
 )
 start "" /wait "%system%\msiexec.exe" /x "%product%" /qn /norestart /l*v "%TEMP%\collection-uninstall.log"
 exit /b %ERRORLEVEL%

@@ -4,17 +4,35 @@
 # wrapper with the stand-in PowerShell, an upgrade to a higher version, a
 # refused downgrade, and an uninstall.
 #
-#   tests/wine/msi-test.sh WINE EXE MAP COMMIT_FILE STANDIN SCENARIO FAILING_SCENARIO
+#   tests/wine/msi-test.sh WINE EXE MAP COMMIT_FILE STANDIN SCENARIO FAILING_SCENARIO SCHTASKS
 #
 # SCENARIO must succeed and FAILING_SCENARIO fail with status 1 (tests/e2e).
+# SCHTASKS is a stand-in schtasks.exe (fake_schtasks.cpp) that fails what
+# FAKE_SCHTASKS_FAIL names: the command files' own statuses come from it.
 set -euo pipefail
 wine=$1 exe=$2 map=$3 commit_file=$4 standin=$5
-scenario=$(cd "$6" && pwd) failing=$(cd "$7" && pwd)
+scenario=$(cd "$6" && pwd) failing=$(cd "$7" && pwd) fake_schtasks=$8
+# Any command that fails where no check expects it says so, with its line:
+# no failure ends the test without a word (functions and command
+# substitutions too; to standard error, which no substitution captures).
+set -o errtrace
+trap 'echo "FAILED: line $LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' ERR
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 source "$here/lib.sh"
 new_sandbox "$standin"
-fail() { echo "FAILED: $1"; exit 1; }
+# A failure says what failed, then what the last command run through Wine
+# printed and which Wine processes are still running.
+fail() {
+  echo "FAILED: $1"
+  local f
+  for f in stdout stderr calls.log; do
+    if [ -s "$tmp/$f" ]; then echo "--- the last run's $f:"; cat "$tmp/$f"; echo; fi
+  done
+  echo "--- Wine processes:"
+  pgrep -a -f 'wine|\.exe' || echo "(none)"
+  exit 1
+}
 
 # The release's package, version 9.9.9, and a higher one, 9.9.10, whose
 # collection.exe differs by bytes appended after the image (it still runs).
@@ -155,9 +173,10 @@ echo "an uninstall without collection.txt removes the data folder"
 deploy=$tmp/deploy
 mkdir "$deploy"
 cp "$root/packaging/install.cmd" "$root/packaging/uninstall.cmd" "$deploy/"
+# Wine's own status is then the low byte of the one printed: not a failure.
 status_of() {
   printf '@echo off\r\ncmd /c "%s"\r\necho status=%%ERRORLEVEL%%\r\n' "$(winpath "$deploy/$1")" >"$tmp/status.cmd"
-  "$wine" cmd /c "$(winpath "$tmp/status.cmd")" 2>/dev/null | tr -d '\r' | sed -n 's/^status=//p'
+  { "$wine" cmd /c "$(winpath "$tmp/status.cmd")" 2>/dev/null || true; } | tr -d '\r' | sed -n 's/^status=//p'
 }
 # Wine's schtasks cannot list tasks (/query): a registered task is its file.
 task=$WINEPREFIX/drive_c/windows/system32/tasks/collection
@@ -199,4 +218,22 @@ status=$(status_of uninstall.cmd)
 [ "$status" = 0 ] || fail "a second uninstall.cmd ended with $status"
 if [ ! -f "$data/collection.txt" ] || [ -n "$(registered)" ]; then fail "a second uninstall.cmd changed something"; fi
 echo "uninstall.cmd: task and product removed, collection.txt kept; a second run ends with 0 and changes nothing"
+
+# Their own statuses, from a schtasks that fails: the stand-in takes the
+# place of Wine's own, loaded as a program of its own (native).
+schtasks=$WINEPREFIX/drive_c/windows/system32/schtasks.exe
+mv "$schtasks" "$schtasks.wine"
+cp "$fake_schtasks" "$schtasks"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}schtasks.exe=n"
+status=$(FAKE_SCHTASKS_FAIL=/Create status_of install.cmd)
+[ "$status" = 536870914 ] || fail "install.cmd with a task it cannot register ended with $status, not 536870914"
+[ "$(registered)" = "collection 9.9.9" ] || fail "install.cmd's 536870914, but not installed: $(registered)"
+status=$(FAKE_SCHTASKS_FAIL=/Delete status_of uninstall.cmd)
+[ "$status" = 536870915 ] || fail "uninstall.cmd with a task it cannot delete ended with $status, not 536870915"
+[ "$(registered)" = "collection 9.9.9" ] || fail "uninstall.cmd's 536870915, yet the product went: $(registered)"
+status=$(FAKE_SCHTASKS_FAIL="/Delete /Query" status_of uninstall.cmd)
+[ "$status" = 0 ] || fail "uninstall.cmd with no task to delete ended with $status"
+[ -z "$(registered)" ] || fail "uninstall.cmd with no task to delete left the product: $(registered)"
+mv "$schtasks.wine" "$schtasks"
+echo "command files' own statuses: install.cmd 536870914 (installed, no task), uninstall.cmd 536870915 (nothing removed)"
 echo ok

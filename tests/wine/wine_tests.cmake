@@ -103,10 +103,14 @@ add_test(NAME windows.release COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/r
 
 # The package under Wine, in a prefix of its own: install, a run through the
 # installed wrapper, upgrade, a refused downgrade, uninstall.
+# The command files' own statuses come from a stand-in schtasks that fails.
+add_executable(fake_schtasks wine/fake_schtasks.cpp)
+target_link_options(fake_schtasks PRIVATE -static)
 add_test(NAME wine.msi_install_upgrade_uninstall
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/msi-test.sh ${WINE} $<TARGET_FILE:collection>
           ${CMAKE_BINARY_DIR}/collection.map ${COMMIT_HASH_TXT} $<TARGET_FILE:fake_powershell>
-          ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/single-adapter ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/adapter-query-fails)
+          ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/single-adapter ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/adapter-query-fails
+          $<TARGET_FILE:fake_schtasks>)
 set_tests_properties(wine.msi_install_upgrade_uninstall PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
   TIMEOUT 300)
 
