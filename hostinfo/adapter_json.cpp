@@ -15,15 +15,6 @@ namespace json = base::json;
 
 constexpr std::array<std::string_view, 4> kKeys = {"Name", "InterfaceDescription", "PnPDeviceID", "MacAddress"};
 
-std::string* fieldOf(WinNic& nic, std::size_t key) {
-    switch (key) {
-        case 0: return &nic.Name;
-        case 1: return &nic.Description;
-        case 2: return &nic.PnPDeviceID;
-        default: return &nic.MacAddress;
-    }
-}
-
 // The key equals `name` ignoring ASCII letter case, with the long s (U+017F)
 // standing for an 's'.
 bool equalFold(std::string_view key, std::string_view name) {
@@ -116,18 +107,20 @@ private:
         }
     }
 
+    // The object at the cursor as `nic`: its texts are gathered (views of the
+    // input where they hold no escape) and the record is made once, at the end.
     std::optional<base::Error> object(WinNic& nic) {
         auto filled = json::Open(c_);
         if (!filled) return std::move(filled.error());
         if (!*filled) return std::nullopt;
-        std::string buffer;
+        std::array<std::string_view, kKeys.size()> texts{};
         std::size_t keysSeen = 0;  // in this object, before the one at the cursor
         for (;;) {
             if (auto err = json::ToKey(c_)) return err;
             std::size_t f = quotedKeyAt(keysSeen);
             if (f == kKeys.size()) {
                 std::string_view key;
-                if (auto err = stringView(buffer, key)) return err;
+                if (auto err = stringView(keyBuffer_, key)) return err;
                 f = matchKey(key);
             }
             ++keysSeen;
@@ -137,7 +130,7 @@ private:
             if (f == kKeys.size()) {
                 err = json::SkipValue(c_);
             } else if (at() == '"') {
-                err = setField(*fieldOf(nic, f));
+                err = stringView(decoded_[f], texts[f]);
             } else if (at() == 'n') {
                 err = json::Literal(c_, "null");  // null keeps what the field holds
             } else {
@@ -147,8 +140,10 @@ private:
             if (err) return err;
             auto more = json::Next(c_, '}');
             if (!more) return std::move(more.error());
-            if (!*more) return std::nullopt;
+            if (!*more) break;
         }
+        nic = WinNic(texts[0], texts[1], texts[2], texts[3]);
+        return std::nullopt;
     }
 
     // PowerShell writes the keys in one order (Name, InterfaceDescription,
@@ -184,19 +179,6 @@ private:
         return std::nullopt;
     }
 
-    // Sets a field from the string at the cursor, in one assignment when the
-    // string holds no escape and no ill-formed byte.
-    std::optional<base::Error> setField(std::string& field) {
-        const std::size_t start = c_.i + 1;
-        const std::size_t end = json::TextRunEnd(c_.s, start);
-        if (end < c_.s.size() && c_.s[end] == '"') {
-            field.assign(c_.s.substr(start, end - start));
-            c_.i = end + 1;
-            return std::nullopt;
-        }
-        return json::String(c_, &field);
-    }
-
     std::string kind() const {
         switch (at()) {
             case '"': return "string";
@@ -214,6 +196,11 @@ private:
 
     json::Cursor c_;
     std::optional<std::string> firstMismatch_;
+    // Where a key, or a field's text, that holds an escape or an ill-formed
+    // byte is decoded: one per field, as an object's texts are kept until its
+    // end.
+    std::string keyBuffer_;
+    std::array<std::string, kKeys.size()> decoded_;
 };
 
 }  // namespace

@@ -4,10 +4,13 @@
 // identity (hardware UUID and physical MAC addresses) and the records they
 // travel in.
 
+#include <array>
+#include <cstddef>
 #include <expected>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -15,15 +18,38 @@
 
 namespace hostinfo {
 
-// One network adapter as the operating system reports it. A value the query
-// did not give, or gave as null, is empty text.
-struct WinNic {
-    std::string Name;
-    std::string Description;  // read and written under "InterfaceDescription"
-    std::string PnPDeviceID;
-    std::string MacAddress;
+// One network adapter as the operating system reports it: four texts, in
+// this order. A value the query did not give, or gave as null, is empty text.
+// The texts are kept one after another in one block: an adapter costs one
+// allocation at most, and a list of them little more than their text.
+class WinNic {
+public:
+    WinNic() = default;
+    WinNic(std::string_view name, std::string_view description, std::string_view pnpDeviceId,
+           std::string_view macAddress) {
+        text_.reserve(name.size() + description.size() + pnpDeviceId.size() + macAddress.size());
+        std::size_t k = 0;
+        for (const std::string_view part : {name, description, pnpDeviceId}) {
+            text_ += part;
+            ends_[k++] = text_.size();
+        }
+        text_ += macAddress;
+    }
+
+    std::string_view Name() const { return part(0, ends_[0]); }
+    std::string_view Description() const { return part(ends_[0], ends_[1]); }  // "InterfaceDescription"
+    std::string_view PnPDeviceID() const { return part(ends_[1], ends_[2]); }
+    std::string_view MacAddress() const { return part(ends_[2], text_.size()); }
 
     bool operator==(const WinNic&) const = default;
+
+private:
+    std::string_view part(std::size_t from, std::size_t to) const {
+        return std::string_view(text_).substr(from, to - from);
+    }
+
+    std::string text_;                   // the four texts, one after another
+    std::array<std::size_t, 3> ends_{};  // where the first three end in it
 };
 
 // An adapter list that may be absent: the query can print null, which is

@@ -44,8 +44,8 @@ MacList physicalMacAddresses(const AdapterList& adapters) {
     std::unordered_set<std::string> seen;
     if (adapters) {
         for (const WinNic& nic : *adapters) {
-            if (isVirtualOrLoopback(nic.Description)) continue;
-            auto octets = ParseMac(nic.MacAddress);
+            if (isVirtualOrLoopback(nic.Description())) continue;
+            auto octets = ParseMac(nic.MacAddress());
             if (!octets) {
                 if (seen.insert(octets.error().text).second) failures.push_back(std::move(octets.error().text));
                 continue;

@@ -10,8 +10,8 @@
 namespace hostinfo {
 
 void PrintTo(const WinNic& nic, std::ostream* os) {
-    *os << "{" << ::testing::PrintToString(nic.Name) << ", " << ::testing::PrintToString(nic.Description) << ", "
-        << ::testing::PrintToString(nic.PnPDeviceID) << ", " << ::testing::PrintToString(nic.MacAddress) << "}";
+    *os << "{" << ::testing::PrintToString(nic.Name()) << ", " << ::testing::PrintToString(nic.Description()) << ", "
+        << ::testing::PrintToString(nic.PnPDeviceID()) << ", " << ::testing::PrintToString(nic.MacAddress()) << "}";
 }
 
 namespace {
@@ -49,8 +49,8 @@ TEST(DecodeAdapterList, PowerShellArrayInRecordOrder) {
     ASSERT_EQ(nics.size(), 2u);
     EXPECT_EQ(nics[0], (WinNic{"Ethernet", "Intel(R) Ethernet Connection I219-V", "PCI\\VEN_8086&DEV_15BC\\3&3B",
                                "02-1A-2B-3C-4D-5E"}));
-    EXPECT_EQ(nics[1].Name, "vEthernet (Default Switch)");
-    EXPECT_EQ(nics[1].PnPDeviceID, "ROOT\\VMS_MP\\0000");
+    EXPECT_EQ(nics[1].Name(), "vEthernet (Default Switch)");
+    EXPECT_EQ(nics[1].PnPDeviceID(), "ROOT\\VMS_MP\\0000");
 }
 
 TEST(DecodeAdapterList, NullEmptyAndAbsentAreKeptApart) {
@@ -166,7 +166,7 @@ TEST(DecodeAdapterList, StringDecoding) {
         SCOPED_TRACE(c.name);
         const auto nics = decodeOk("[{\"Name\": \"" + c.json + "\"}]");
         ASSERT_EQ(nics.size(), 1u);
-        EXPECT_EQ(nics[0].Name, c.want);
+        EXPECT_EQ(nics[0].Name(), c.want);
         EXPECT_EQ(reference::DecodeStringContent(c.json), c.want);
     }
 }
@@ -208,7 +208,7 @@ TEST(DecodeAdapterList, StringsAsTheReferenceDecodesThem) {
             ASSERT_TRUE(want.has_value());
             const auto value = decodeOk("[{\"Name\":  \"" + content + "\"}]");
             ASSERT_EQ(value.size(), 1u);
-            EXPECT_EQ(value[0].Name, *want);
+            EXPECT_EQ(value[0].Name(), *want);
             // The same text as a key names no field, whatever its bytes.
             const auto key = decodeOk("[{\"" + content + "\":  \"x\", \"Name\":  \"n\"}]");
             ASSERT_EQ(key.size(), 1u);

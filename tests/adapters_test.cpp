@@ -14,6 +14,22 @@ namespace {
 using fakes::failed;
 using fakes::FakeRunner;
 
+// The record keeps its four texts in one block: each reads back as it was
+// given, and where one ends counts, not only the bytes.
+TEST(WinNic, FourTextsInOneBlock) {
+    const WinNic nic("Ethernet", "Intel(R) \xC3\xA9", "", "02-00-00-00-00-01");
+    EXPECT_EQ(nic.Name(), "Ethernet");
+    EXPECT_EQ(nic.Description(), "Intel(R) \xC3\xA9");
+    EXPECT_EQ(nic.PnPDeviceID(), "");
+    EXPECT_EQ(nic.MacAddress(), "02-00-00-00-00-01");
+    EXPECT_EQ(WinNic(), WinNic("", "", "", ""));
+    EXPECT_NE(WinNic("ab", "", "", ""), WinNic("a", "b", "", ""));
+    EXPECT_NE(WinNic("", "", "a", ""), WinNic("", "", "", "a"));
+    const WinNic copy = nic;
+    EXPECT_EQ(copy, nic);
+    EXPECT_EQ(copy.MacAddress(), "02-00-00-00-00-01");
+}
+
 TEST(GetWindowsInterfaces, RunsTheAdapterQuery) {
     FakeRunner fake;
     fake.replies.push_back(std::string("[]\r\n"));

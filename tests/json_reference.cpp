@@ -377,27 +377,22 @@ private:
     }
 
     hostinfo::WinNic record(const Value& object) {
-        hostinfo::WinNic nic;
-        const std::pair<const char*, std::string*> fields[] = {
-            {"name", &nic.Name},
-            {"interfacedescription", &nic.Description},
-            {"pnpdeviceid", &nic.PnPDeviceID},
-            {"macaddress", &nic.MacAddress},
-        };
+        std::string texts[4];
+        const char* folded_names[] = {"name", "interfacedescription", "pnpdeviceid", "macaddress"};
         const char* names[] = {"Name", "InterfaceDescription", "PnPDeviceID", "MacAddress"};
         for (std::size_t m = 0; m < object.keys.size(); ++m) {
             const Value& v = object.elements[m];
             const std::string k = folded(object.keys[m]);
             for (std::size_t f = 0; f < 4; ++f) {
-                if (k != fields[f].first) continue;
+                if (k != folded_names[f]) continue;
                 if (v.kind == Value::Kind::String) {
-                    *fields[f].second = v.text;
+                    texts[f] = v.text;
                 } else if (v.kind != Value::Kind::Null) {
                     mismatch(kindName(v) + " into field " + names[f] + " of type string");
                 }
             }
         }
-        return nic;
+        return hostinfo::WinNic(texts[0], texts[1], texts[2], texts[3]);
     }
 };
 

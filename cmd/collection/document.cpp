@@ -208,11 +208,11 @@ private:
 void writeNic(Writer& w, const WinNic& nic, std::string_view mac) {
     w.open('{');
     w.key("\"Name\": ");
-    w.string(nic.Name);
+    w.string(nic.Name());
     w.key("\"InterfaceDescription\": ");
-    w.string(nic.Description);
+    w.string(nic.Description());
     w.key("\"PnPDeviceID\": ");
-    w.string(nic.PnPDeviceID);
+    w.string(nic.PnPDeviceID());
     w.key("\"MacAddress\": ");
     w.string(mac);
     w.close('}');
@@ -240,7 +240,7 @@ void putDocument(Buffer& buffer, const jsonOut& doc) {
         writeNic(w, (*doc.AllInterfaces)[pci.index], hostinfo::CanonicalMac(pci.mac, room));
     });
     w.key("\"all_interfaces\": ");
-    writeList(w, doc.AllInterfaces, [&](const WinNic& nic) { writeNic(w, nic, nic.MacAddress); });
+    writeList(w, doc.AllInterfaces, [&](const WinNic& nic) { writeNic(w, nic, nic.MacAddress()); });
     w.key("\"hostinfo_value\": ");
     w.open('{');
     w.key("\"mac_addresses\": ");

@@ -4,7 +4,7 @@
 
 namespace collection {
 
-bool isPciAdapter(const hostinfo::WinNic& nic) { return nic.PnPDeviceID.starts_with("PCI"); }
+bool isPciAdapter(const hostinfo::WinNic& nic) { return nic.PnPDeviceID().starts_with("PCI"); }
 
 PciList pciOnlyWinNic(const hostinfo::AdapterList& all, const std::function<void(const base::Error&)>& report) {
     PciList pci;
@@ -16,7 +16,7 @@ PciList pciOnlyWinNic(const hostinfo::AdapterList& all, const std::function<void
         const hostinfo::WinNic& nic = (*all)[i];
         if (!isPciAdapter(nic)) continue;
         PciAdapter entry{i, {}};
-        if (auto octets = hostinfo::ParseMac(nic.MacAddress)) {
+        if (auto octets = hostinfo::ParseMac(nic.MacAddress())) {
             entry.mac = *octets;
         } else {
             report(octets.error());

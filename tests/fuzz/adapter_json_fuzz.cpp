@@ -31,7 +31,7 @@ void checkAsStringContent(std::string_view content) {
     const auto want = reference::DecodeStringContent(content);
     const auto list = hostinfo::decodeAdapterList("{\"Name\":\"" + std::string(content) + "\"}");
     if (want) {
-        if (!list || !*list || (*list)->size() != 1 || (**list)[0].Name != *want) std::abort();
+        if (!list || !*list || (*list)->size() != 1 || (**list)[0].Name() != *want) std::abort();
     } else if (content.find('"') == std::string_view::npos && list) {
         std::abort();  // refused by the reference for what it holds, not for a quote that ends it early
     }
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!list) return 0;
     if (*list) {
         for (const hostinfo::WinNic& nic : **list) {
-            for (const std::string* field : {&nic.Name, &nic.Description, &nic.PnPDeviceID, &nic.MacAddress}) {
-                if (!validUtf8(*field)) std::abort();
+            for (const std::string_view field : {nic.Name(), nic.Description(), nic.PnPDeviceID(), nic.MacAddress()}) {
+                if (!validUtf8(field)) std::abort();
             }
         }
     }

@@ -176,7 +176,10 @@ cp "$root/packaging/install.cmd" "$root/packaging/uninstall.cmd" "$deploy/"
 # Wine's own status is then the low byte of the one printed: not a failure.
 status_of() {
   printf '@echo off\r\ncmd /c "%s"\r\necho status=%%ERRORLEVEL%%\r\n' "$(winpath "$deploy/$1")" >"$tmp/status.cmd"
-  { "$wine" cmd /c "$(winpath "$tmp/status.cmd")" 2>/dev/null || true; } | tr -d '\r' | sed -n 's/^status=//p'
+  local wine_status=0
+  "$wine" cmd /c "$(winpath "$tmp/status.cmd")" >"$tmp/stdout" 2>"$tmp/stderr" || wine_status=$?
+  echo "wine ended with $wine_status" >>"$tmp/stderr"
+  tr -d '\r' <"$tmp/stdout" | sed -n 's/^status=//p'
 }
 # Wine's schtasks cannot list tasks (/query): a registered task is its file.
 task=$WINEPREFIX/drive_c/windows/system32/tasks/collection
