@@ -165,39 +165,45 @@ private:
         }
     }
 
-    std::optional<Failure> array(Value& v, std::size_t depth) {
-        v.kind = Value::Kind::Array;
+    // Past the opening bracket of a container that closes with `close`:
+    // whether it is empty (then its closer is passed too).
+    std::expected<bool, Failure> opensEmpty(char close) {
         ++i_;
         space();
-        if (i_ == s_.size()) return end();
-        if (s_[i_] == ']') {
-            ++i_;
-            return std::nullopt;
-        }
-        for (;;) {
+        if (i_ == s_.size()) return std::unexpected(end());
+        if (s_[i_] != close) return false;
+        ++i_;
+        return true;
+    }
+
+    // After an element or a member: whether another follows (the comma is
+    // passed) or the container closes (its closer is passed).
+    std::expected<bool, Failure> another(char close, std::string_view context) {
+        space();
+        if (i_ == s_.size()) return std::unexpected(end());
+        if (s_[i_] != ',' && s_[i_] != close) return std::unexpected(invalid(context));
+        return s_[i_++] == ',';
+    }
+
+    std::optional<Failure> array(Value& v, std::size_t depth) {
+        v.kind = Value::Kind::Array;
+        auto empty = opensEmpty(']');
+        if (!empty) return empty.error();
+        for (bool more = !*empty; more;) {
             v.elements.emplace_back();
             if (auto f = value(v.elements.back(), depth + 1)) return f;
-            space();
-            if (i_ == s_.size()) return end();
-            if (s_[i_] == ']') {
-                ++i_;
-                return std::nullopt;
-            }
-            if (s_[i_] != ',') return invalid("after array element");
-            ++i_;
+            auto next = another(']', "after array element");
+            if (!next) return next.error();
+            more = *next;
         }
+        return std::nullopt;
     }
 
     std::optional<Failure> object(Value& v, std::size_t depth) {
         v.kind = Value::Kind::Object;
-        ++i_;
-        space();
-        if (i_ == s_.size()) return end();
-        if (s_[i_] == '}') {
-            ++i_;
-            return std::nullopt;
-        }
-        for (;;) {
+        auto empty = opensEmpty('}');
+        if (!empty) return empty.error();
+        for (bool more = !*empty; more;) {
             space();
             if (i_ == s_.size()) return end();
             if (s_[i_] != '"') return invalid("looking for beginning of object key string");
@@ -208,15 +214,11 @@ private:
             v.keys.push_back(std::move(key));
             v.elements.emplace_back();
             if (auto f = value(v.elements.back(), depth + 1)) return f;
-            space();
-            if (i_ == s_.size()) return end();
-            if (s_[i_] == '}') {
-                ++i_;
-                return std::nullopt;
-            }
-            if (s_[i_] != ',') return invalid("after object key:value pair");
-            ++i_;
+            auto next = another('}', "after object key:value pair");
+            if (!next) return next.error();
+            more = *next;
         }
+        return std::nullopt;
     }
 
     std::optional<Failure> word(std::string_view w) {
