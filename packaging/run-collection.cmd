@@ -4,10 +4,13 @@ rem folder %ProgramData%\collection, where it writes collection.txt, with only
 rem Windows' own folders on PATH.
 rem Exit status: 2 when this wrapper cannot start the command (no collection.exe
 rem beside it, no data folder, or a link in its place); otherwise
-rem collection.exe's own (0 or 1).
+rem collection.exe's own.
 setlocal
+rem This file's folder, read before the current folder changes: %~0 may name
+rem the file relative to it.
+set "here=%~dp0"
 set "data=%ProgramData%\collection"
-if not exist "%~dp0collection.exe" exit /b 2
+if not exist "%here%collection.exe" exit /b 2
 if not exist "%data%\" exit /b 2
 rem A junction or symbolic link in place of the folder would send the file
 rem elsewhere; its attributes then hold "l", a reparse point.
@@ -15,10 +18,17 @@ for %%I in ("%data%") do set "attributes=%%~aI"
 if not "%attributes:l=%"=="%attributes%" exit /b 2
 cd /d "%data%"
 rem Checked by where it is, not by cd's status: Wine 8's cmd runs what
-rem follows "||" even after a cd that succeeded.
+rem follows "||" even after a cd that succeeded. The link check again, now
+rem that cmd holds the folder as its current one: a folder swapped for a
+rem link between the first check and cd is refused here. What remains: one
+rem who may delete or rename the data folder can swap it for a link before
+rem cd and back after it; the package's ACL, under which only SYSTEM and
+rem Administrators may change the folder, closes that (untried on Windows).
 if /i not "%CD%"=="%data%" exit /b 2
+for %%I in ("%CD%") do set "attributes=%%~aI"
+if not "%attributes:l=%"=="%attributes%" exit /b 2
 rem collection.exe runs the first powershell on PATH; as SYSTEM that is the
 rem machine's PATH, where a folder others can write to may come first.
 set "PATH=%SystemRoot%\System32\WindowsPowerShell\v1.0;%SystemRoot%\System32;%SystemRoot%"
-"%~dp0collection.exe"
+"%here%collection.exe"
 exit /b %ERRORLEVEL%

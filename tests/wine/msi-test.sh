@@ -131,9 +131,36 @@ refused "$wrapper_path" "with a link in place of its data folder"
 [ ! -e "$data.away/collection.txt" ] || fail "the wrapper wrote through a link in place of its data folder"
 rm "$data"
 mv "$data.away" "$data"
+# The folder swapped for a link between the wrapper's first check and its
+# move into the folder: a copy of the installed wrapper waits there until
+# the swap is made, and its second check refuses the link.
+swapped=$program/run-swapped.cmd
+python3 - "$program/run-collection.cmd" "$swapped" <<'EOF'
+import sys
+text = open(sys.argv[1], newline='').read()
+move = 'cd /d "%data%"\r\n'
+pause = 'echo ready>"%SWAP_READY%"\r\n:wait\r\nif not exist "%SWAP_GO%" goto wait\r\n'
+assert text.count(move) == 1, 'the wrapper moves into the data folder once'
+open(sys.argv[2], 'w', newline='').write(text.replace(move, pause + move))
+EOF
+rm -f "$data/collection.txt" "$tmp/ready" "$tmp/go"
+SWAP_READY=$(winpath "$tmp/ready") SWAP_GO=$(winpath "$tmp/go") wrapper "$scenario" "$(winpath "$swapped")" \
+  >"$tmp/swap.status" &
+swap_run=$!
+for _ in $(seq 600); do [ -e "$tmp/ready" ] && break; sleep 0.1; done
+[ -e "$tmp/ready" ] || fail "the paused wrapper never reached its move"
+mv "$data" "$data.away"
+ln -s "$data.away" "$data"
+touch "$tmp/go"
+wait "$swap_run" || true
+[ "$(cat "$tmp/swap.status")" = 2 ] || fail "a folder swapped for a link after the first check: the wrapper ended with $(cat "$tmp/swap.status"), not 2"
+[ ! -e "$data.away/collection.txt" ] || fail "the wrapper wrote through a link swapped in after its first check"
+rm "$data" "$swapped"
+mv "$data.away" "$data"
 [ "$(wrapper "$scenario" "$wrapper_path")" = 0 ] || fail "the run through the wrapper failed after the checks"
 echo "wrapper: 0 and 1 passed through, 2 for its own failures (no collection.exe, no data folder, a link in its"
-echo "place); collection.txt written in the data folder by System32's powershell; the caller's variables kept"
+echo "place, before or after its move there); collection.txt written in the data folder by System32's powershell;"
+echo "the caller's variables kept"
 
 # Upgrade: one product afterwards, the new collection.exe in place.
 [ "$(msiexec /i "$(winpath "$new_msi")")" = 0 ] || fail "the upgrade failed"
