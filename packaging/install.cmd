@@ -3,9 +3,10 @@ rem install.cmd: installs collection from the package beside this file, silently
 rem and without restarting, then registers its daily task from the installed
 rem collection-task.xml (replacing one that exists). For tools that deploy a
 rem command line. The log: %TEMP%\collection-install.log.
-rem Exit status: Windows Installer's own (0, or 3010 when a restart is needed
-rem to finish; any other, such as 1603, when nothing was installed), or this
-rem file's own, which have bit 29 set so that no Windows code is one of them:
+rem Exit status: Windows Installer's own (0; 3010 or 1641 when a restart is
+rem needed to finish, the task registered too; any other, such as 1603, when
+rem nothing was installed), or this file's own, which have bit 29 set so that
+rem no Windows code is one of them:
 rem   536870913 (0x20000001)  not exactly one collection-*-x64.msi beside this file
 rem   536870914 (0x20000002)  installed, but the task could not be registered
 setlocal

@@ -1,7 +1,8 @@
 @echo off
 rem uninstall.cmd: deletes collection's daily task, then removes the installed
 rem collection, silently and without restarting. For tools that deploy a
-rem command line. collection.txt and its folder stay. The log:
+rem command line. collection.txt stays, and its folder with it; a data folder
+rem left empty goes. The log:
 rem %TEMP%\collection-uninstall.log.
 rem Exit status: 0 when it removed collection, or found nothing to remove (a
 rem second run); otherwise Windows Installer's own (3010 when a restart is
