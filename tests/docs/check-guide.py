@@ -146,9 +146,10 @@ def run_collection(collection, standin, host, tmp):
         return status, work, f.read()
 
 
-def guide_problems(reference_path, reference, deployment_path, deployment, validator, run):
+def guide_problems(reference_path, reference, deployment_path, deployment, validator, run, show=False):
     """What does not hold of the two guides' texts; `run` is the example
-    run: its status, folder and collection.txt."""
+    run: its status, folder and collection.txt. With `show`, what each Python
+    block that ran well printed is shown."""
     guides = reference + '\n' + deployment
     problems = []
     documents = blocks(deployment, 'json')
@@ -174,7 +175,7 @@ def guide_problems(reference_path, reference, deployment_path, deployment, valid
     problems += check_messages(reference)
     problems += check_statuses(reference, deployment)
 
-    status, work, written = run
+    _, work, written = run
     # The guide shows the text inside a fenced block, which adds the line
     # break that the file does not have.
     if VERSION.sub('"version": ""', documents[0]) != VERSION.sub('"version": ""', written + '\n'):
@@ -183,17 +184,18 @@ def guide_problems(reference_path, reference, deployment_path, deployment, valid
         result = subprocess.run([sys.executable, '-c', code], cwd=work, capture_output=True, text=True)
         if result.returncode != 0:
             problems.append(f'Python block {n} of the guides: {result.stderr}')
+        elif show:
+            print(f'Python block {n}:\n{result.stdout}', end='')
     return problems
 
 
-def replace_once(text, old, new):
-    if text.count(old) < 1:
-        raise SystemExit(f'FAILED: the self-test needs {old!r} in the guide')
-    return text.replace(old, new, 1)
-
-
-def drop_line(text, holding):
-    return ''.join(line for line in text.splitlines(keepends=True) if holding not in line)
+def in_guides(reference, deployment, old, new):
+    """The two guides, with `old` as `new` in the first that holds it."""
+    if old in reference:
+        return reference.replace(old, new, 1), deployment
+    if old in deployment:
+        return reference, deployment.replace(old, new, 1)
+    raise SystemExit(f'FAILED: the self-test needs {old!r} in the guides')
 
 
 def self_test(reference_path, reference, deployment_path, deployment, validator, run):
@@ -209,14 +211,13 @@ def self_test(reference_path, reference, deployment_path, deployment, validator,
     exit_row = re.search(r'^## Exit codes\n.*?^(\| 2 \|.*\n)', reference, flags=re.S | re.M)
     message = re.search(r'^## Messages\n.*?(faild to update hardware informaiton)', reference, flags=re.S | re.M)
     mutants = [  # (what, what its problem says, reference, deployment)
-        ('a document against the schema', 'document 1 of the guides', reference, replace_once(deployment, '"uuid": "', '"uuid": "x')),
-        ('the example document', 'the example document is not', reference,
-         replace_once(deployment, uuid.group(0), uuid.group(0)[:-1] + other)),
-        ('a Python block', 'Python block', reference, replace_once(deployment, python, python + 'raise SystemExit(3)\n')
-         if python in deployment else deployment),
-        ('the wrapper shown', 'run-collection.cmd as it is', replace_once(reference, wrapper_line, wrapper_line + ' x')
-         if wrapper_line in reference else reference,
-         replace_once(deployment, wrapper_line, wrapper_line + ' x') if wrapper_line in deployment else deployment),
+        ('a document against the schema', 'document 1 of the guides',
+         reference, deployment.replace('"uuid": "', '"uuid": "x', 1)),
+        ('the example document', 'the example document is not',
+         reference, deployment.replace(uuid.group(0), uuid.group(0)[:-1] + other, 1)),
+        ('a Python block', 'Python block', *in_guides(reference, deployment, python, python + 'raise SystemExit(3)\n')),
+        ('the wrapper shown', 'run-collection.cmd as it is',
+         *in_guides(reference, deployment, wrapper_line, wrapper_line + ' x')),
         ('a link to a missing file', 'link to a missing file', reference + '\n[x](no-such-file.md)\n', deployment),
         ('a link to a missing heading', 'no heading for', reference, deployment + '\n[x](collection.md#no-such-heading)\n'),
         ('a message text', 'does not list the message text', reference[:message.start(1)] + reference[message.end(1):], deployment),
@@ -225,8 +226,6 @@ def self_test(reference_path, reference, deployment_path, deployment, validator,
          deployment.replace(status_row.group(0), status_row.group(0) + '| 77 | `install.cmd` | x |\n', 1)),
         ('the wrapper\'s status in the exit codes', 'exit codes do not give', reference.replace(exit_row.group(1), '', 1), deployment),
     ]
-    if python not in deployment:
-        mutants[2] = ('a Python block', 'Python block', replace_once(reference, python, python + 'raise SystemExit(3)\n'), deployment)
     failed = [f'the guides themselves: {p}' for p in guide_problems(
         reference_path, reference, deployment_path, deployment, validator, run)]
     for what, says, ref, dep in mutants:
@@ -273,12 +272,7 @@ def main():
             with open(deployment_path, 'w', encoding='utf-8', newline='') as f:
                 f.write(deployment)
             print(f'regenerated the example document in {deployment_path}')
-        problems = guide_problems(reference_path, reference, deployment_path, deployment, validator, run)
-        guides = reference + '\n' + deployment
-        for n, code in enumerate(blocks(guides, 'python'), 1):
-            result = subprocess.run([sys.executable, '-c', code], cwd=run[1], capture_output=True, text=True)
-            if result.returncode == 0:
-                print(f'Python block {n}:\n{result.stdout}', end='')
+        problems = guide_problems(reference_path, reference, deployment_path, deployment, validator, run, show=True)
     for problem in problems:
         print(f'FAILED: {problem}')
     if not problems:

@@ -244,17 +244,15 @@ void prepareEnvironment(const ScenarioFiles& files, Prepared& run) {
         if (host.flushFailsLibrary.empty() && run.skip.empty()) run.skip = "no interposer to make a flush fail here";
         run.env.emplace_back("LD_PRELOAD", host.flushFailsLibrary.string());
     }
-    if (files.has("setup.close-fails")) {
-        run.env.emplace_back("LD_PRELOAD", host.closeFailsLibrary.string());
-        // AddressSanitizer wants its runtime first among the preloads.
+    // An interposer into the command itself; AddressSanitizer wants its
+    // runtime first among the preloads, so it is told not to mind.
+    const auto preloadIntoCommand = [&](const fs::path& library) {
+        run.env.emplace_back("LD_PRELOAD", library.string());
         const char* asan = std::getenv("ASAN_OPTIONS");
         run.env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
-    }
-    if (files.has("setup.interrupted")) {
-        run.env.emplace_back("LD_PRELOAD", host.interruptedLibrary.string());
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        run.env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
-    }
+    };
+    if (files.has("setup.close-fails")) preloadIntoCommand(host.closeFailsLibrary);
+    if (files.has("setup.interrupted")) preloadIntoCommand(host.interruptedLibrary);
     run.limits.fileSize = std::stoll(files.setup("setup.fsize-limit").value_or("-1"));
     run.limits.addressSpace = std::stoll(files.setup("setup.as-limit").value_or("-1"));
     if (files.has("setup.alloc-fails-after-open")) {

@@ -70,16 +70,21 @@ def other_digit(c):
     return '1' if c == '0' else chr(ord(c) - 1) if c.isdigit() else '0'
 
 
-def patch_exe(exe, change):
-    with open(exe, 'rb') as f:
-        data = bytearray(f.read())
-    change(data)
-    with open(exe, 'wb') as f:
-        f.write(data)
+def in_exe(change):
+    """A change to the bytes of the release's collection.exe."""
+    def apply(release, _version):
+        path = os.path.join(release, 'collection.exe')
+        with open(path, 'rb') as f:
+            data = bytearray(f.read())
+        change(data)
+        with open(path, 'wb') as f:
+            f.write(data)
+    return apply
 
 
 def fixed_version(offset):
-    """Adds one to a DWORD of VS_FIXEDFILEINFO (8: file, 16: product)."""
+    """Adds one to a DWORD of VS_FIXEDFILEINFO: at 12 the file version's low half,
+    at 20 the product version's."""
     def change(data):
         at = data.find(struct.pack('<I', 0xFEEF04BD)) + offset
         struct.pack_into('<I', data, at, struct.unpack_from('<I', data, at)[0] + 1)
@@ -127,12 +132,11 @@ def guide_commit(commit):
 
 def self_test(release, version, commit):
     failed = [f'the release itself: {p}' for p in problems(release, version, commit)]
-    exe = lambda change: lambda path, _: patch_exe(os.path.join(path, 'collection.exe'), change)  # noqa: E731
     mutants = [
-        ('the exe\'s numeric file version', exe(fixed_version(12))),
-        ('the exe\'s numeric product version', exe(fixed_version(20))),
-        ('the exe\'s FileVersion string', exe(version_string('FileVersion', version))),
-        ('the commit in the exe\'s ProductVersion string', exe(version_string('ProductVersion', version + '+' + commit))),
+        ('the exe\'s numeric file version', in_exe(fixed_version(12))),
+        ('the exe\'s numeric product version', in_exe(fixed_version(20))),
+        ('the exe\'s FileVersion string', in_exe(version_string('FileVersion', version))),
+        ('the commit in the exe\'s ProductVersion string', in_exe(version_string('ProductVersion', version + '+' + commit))),
         ('the package\'s ProductVersion',
          msi_query(f"UPDATE `Property` SET `Value` = '{version}1' WHERE `Property` = 'ProductVersion'")),
         ('the File row of collection.exe',
