@@ -7,8 +7,19 @@ import re
 import shutil
 import struct
 import subprocess
+import uuid
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+# As in packaging/collection.wxs; never changes: it is how one version finds
+# another.
+UPGRADE_CODE = uuid.UUID('5FC60455-C158-4356-9CE3-83EBDC3074D5')
+
+
+def product_code(version):
+    """The package's ProductCode at VERSION: every version is a new product."""
+    return '{' + str(uuid.uuid5(UPGRADE_CODE, f'collection {version}')).upper() + '}'
 
 
 def release_files():
@@ -38,21 +49,32 @@ def version_resource(exe):
     return found
 
 
-def staged_release_files(exe, folder):
-    """The files beside collection.exe as the release carries them, copied
-    into `folder`, in the order of packaging/files.txt: DEPLOYMENT.md's
-    example document gets as its "version" the commit EXE was built from (its
-    ProductVersion after the "+"), so that the example is the release's."""
+# The line of DEPLOYMENT.md that gives the product code: a release's copy
+# gives its own version's.
+PRODUCT_CODE_LINE = re.compile(r'^(\| Product code of this version \| `)[^`]*(`)', re.M)
+
+
+def staged_release_files(exe, version, folder):
+    """The files beside collection.exe as the release of VERSION carries
+    them, copied into `folder`, in the order of packaging/files.txt.
+    DEPLOYMENT.md is the release's own: its example document gets as its
+    "version" the commit EXE was built from (its ProductVersion after the
+    "+"), and it gives VERSION's product code."""
     commit = (version_resource(exe)['ProductVersion'] or '').partition('+')[2]
     staged = []
     for path in release_files():
         target = os.path.join(folder, os.path.basename(path))
-        if os.path.basename(path) == 'DEPLOYMENT.md' and commit:
+        if os.path.basename(path) == 'DEPLOYMENT.md':
             with open(path, encoding='utf-8', newline='') as f:
                 text = f.read()
-            example = re.compile(r'(```json\n.*?"version": ")[^"]*(")', re.S)
+            if commit:
+                example = re.compile(r'(```json\n.*?"version": ")[^"]*(")', re.S)
+                text = example.sub(lambda m: m.group(1) + commit + m.group(2), text, count=1)
+            text, found = PRODUCT_CODE_LINE.subn(lambda m: m.group(1) + product_code(version) + m.group(2), text)
+            if found != 1:
+                raise SystemExit(f'{path}: {found} lines give the product code, not 1')
             with open(target, 'w', encoding='utf-8', newline='') as f:
-                f.write(example.sub(lambda m: m.group(1) + commit + m.group(2), text, count=1))
+                f.write(text)
         else:
             shutil.copyfile(path, target)
         staged.append(target)

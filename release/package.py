@@ -15,7 +15,7 @@ def write_zip(outdir, version, exe):
     stamp = time.gmtime(file_epoch())[:6]
     path = os.path.join(outdir, f'collection-{version}-win64.zip')
     with tempfile.TemporaryDirectory() as staging, zipfile.ZipFile(path + '.new', 'w') as zf:
-        files = staged_release_files(exe, staging)
+        files = staged_release_files(exe, version, staging)
         for source, entry in [(exe, 'collection.exe')] + [(f, os.path.basename(f)) for f in files]:
             info = zipfile.ZipInfo(entry, date_time=stamp)
             info.create_system = 3  # permissions below are Unix ones

@@ -12,6 +12,9 @@ holds:
                                  files, the two documents, the schema,
                                  LICENSE, the notices
   collection-VERSION-x64.msi     the same files, as a Windows Installer package
+  collection-VERSION-codes.txt   the package's product code and upgrade code,
+                                 one "Name {GUID}" line each (CR LF), for
+                                 detection rules and msiexec /x
   collection-VERSION.cdx.json    the CycloneDX SBOM of collection.exe
   collection.exe                 as the zip and the package carry it
   SHA256SUMS                     for every file here
@@ -31,7 +34,7 @@ import tempfile
 import msi
 import package
 import third_party
-from common import ROOT
+from common import ROOT, UPGRADE_CODE, product_code
 
 SIGN = os.path.join(ROOT, 'release', 'sign.sh')
 
@@ -66,6 +69,8 @@ def release(exe, map_path, commit_file, outdir, version, cert=None, key=None):
     else:
         shutil.copyfile(exe, released_exe)
         msi.build_msi(msi_path, version, released_exe)
+    with open(os.path.join(outdir, f'collection-{version}-codes.txt'), 'w', encoding='ascii', newline='') as f:
+        f.write(f'ProductCode {product_code(version)}\r\nUpgradeCode {{{str(UPGRADE_CODE).upper()}}}\r\n')
     third_party.sbom(found, released_exe, version, commit, os.path.join(outdir, f'collection-{version}.cdx.json'))
     print(package.write_zip(outdir, version, released_exe))
     package.write_sums(outdir)

@@ -44,6 +44,17 @@ COMPONENTS = {
                     {'libpthread.a', 'libwinpthread.a'}),
 }
 
+# The import libraries among those files, and the DLL each one names: the
+# link takes no code from them but a reference to that DLL, which Windows
+# loads from System32 when collection.exe starts (tests/release/
+# check-imports.sh holds the executable to kernel32.dll and msvcrt.dll).
+IMPORT_LIBRARIES = {'libkernel32.a': 'kernel32.dll', 'libmsvcrt.a': 'msvcrt.dll', 'libadvapi32.a': 'advapi32.dll',
+                    'libuser32.a': 'user32.dll', 'libshell32.a': 'shell32.dll'}
+SYSTEM_LIBRARIES = {
+    'kernel32.dll': 'The Windows API: processes, files, consoles',
+    'msvcrt.dll': 'The C runtime of Windows',
+}
+
 # The licences that have no SPDX identifier: the name a scanner shows, and
 # the line of THIRD-PARTY-NOTICES.txt after which their text stands, indented.
 LICENSE_REFS = {
@@ -164,20 +175,42 @@ def sbom(found, exe, version, commit, out):
     with open(NOTICES, encoding='utf-8') as f:
         notices = f.read()
     parts = []
+    loaded = set()
     for name, (package, pversion, arch, files) in sorted(found.items()):
         expression, description, _ = COMPONENTS[name]
+        static = sorted(f for f in files if f not in IMPORT_LIBRARIES)
+        imports = sorted(f for f in files if f in IMPORT_LIBRARIES)
+        loaded.update(IMPORT_LIBRARIES[f] for f in imports)
+        if static:
+            description += f'; linked statically from {", ".join(static)}'
+        if imports:
+            description += (f'; its import libraries {", ".join(imports)} link collection.exe to '
+                            f'{", ".join(IMPORT_LIBRARIES[f] for f in imports)}')
         parts.append({
             'type': 'library',
             'bom-ref': name,
             'name': name,
             'version': pversion,
-            'description': f'{description}; linked statically from {", ".join(sorted(files))}',
+            'description': description,
             'scope': 'required',
             'supplier': DEBIAN,
             'licenses': licenses(expression, notices),
             'purl': purl(package, pversion, arch, codename),
             'properties': [{'name': 'collection:debian-package', 'value': package},
                            {'name': 'collection:license-expression', 'value': expression}],
+        })
+    # What Windows provides: loaded from System32 when collection.exe starts,
+    # part of no release file.
+    for dll in sorted(loaded):
+        parts.append({
+            'type': 'library',
+            'bom-ref': dll,
+            'name': dll,
+            'description': f'{SYSTEM_LIBRARIES.get(dll, "A library of Windows")}; part of Windows, loaded from '
+                           'System32 at run time, not in the release',
+            'scope': 'required',
+            'supplier': {'name': 'Microsoft'},
+            'properties': [{'name': 'collection:provided-by', 'value': 'Windows'}],
         })
     bom = {
         '$schema': 'http://cyclonedx.org/schema/bom-1.6.schema.json',

@@ -23,7 +23,7 @@ REFERENCE is docs/collection.md, DEPLOYMENT docs/DEPLOYMENT.md.
   (PrintMessage) or an error's text (base::Error), in cmd/, hostinfo/ and
   platform/ but for the POSIX-only files.
 - The statuses of the command files in packaging/ (run-collection.cmd,
-  install.cmd, uninstall.cmd): every status one of them ends with by itself
+  uninstall.cmd): every status one of them ends with by itself
   (exit /b N, N not 0) is a row of DEPLOYMENT's status table naming that
   file, every such row names a status the file ends with, and the wrapper's
   are in REFERENCE's exit codes too.
@@ -110,7 +110,7 @@ def check_messages(reference):
     return [f'the reference does not list the message text "{t}"' for t in sorted(texts) if t not in shown]
 
 
-COMMAND_FILES = ('run-collection.cmd', 'install.cmd', 'uninstall.cmd')
+COMMAND_FILES = ('run-collection.cmd', 'uninstall.cmd')
 
 
 def check_statuses(reference, deployment):
@@ -223,7 +223,7 @@ def self_test(reference_path, reference, deployment_path, deployment, validator,
         ('a message text', 'does not list the message text', reference[:message.start(1)] + reference[message.end(1):], deployment),
         ('a status row left out', 'status table does not give', reference, deployment.replace(status_row.group(0), '', 1)),
         ('a status the file never ends with', 'never ends with it', reference,
-         deployment.replace(status_row.group(0), status_row.group(0) + '| 77 | `install.cmd` | x |\n', 1)),
+         deployment.replace(status_row.group(0), status_row.group(0) + '| 77 | `uninstall.cmd` | x |\n', 1)),
         ('the wrapper\'s status in the exit codes', 'exit codes do not give', reference.replace(exit_row.group(1), '', 1), deployment),
     ]
     failed = [f'the guides themselves: {p}' for p in guide_problems(

@@ -3,7 +3,9 @@
 # unsigned, and signed with a throwaway self-signed certificate. Checks what
 # the release folder holds, the zip's entries and the collection.exe it
 # carries, the Windows Installer package as read back from its tables (files,
-# codes, the data folder's ACL, no custom action that runs code), the SBOM
+# codes, the data folder's owner and ACL, the custom actions of the daily task
+# and of the data folder and their place in the sequence, the launch
+# conditions), the codes file, the SBOM
 # against the official CycloneDX schema, the notices against the map, and
 # SHA256SUMS.
 #
@@ -29,9 +31,9 @@ packaged=$(grep '^packaging/' "$root/packaging/files.txt" | xargs -n1 basename)
 mkdir "$tmp/plain" && echo stray >"$tmp/plain/stray.txt"
 python3 "$root/release/release.py" "$exe" "$map" "$commit_file" "$tmp/plain" 9.9.9 >/dev/null
 cd "$tmp/plain"
-[ "$(printf '%s ' *)" = "SHA256SUMS collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection.exe " ] ||
+[ "$(printf '%s ' *)" = "SHA256SUMS collection-9.9.9-codes.txt collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection.exe " ] ||
   fail "unsigned release holds: $(printf '%s ' *)"
-[ "$(awk '{print $2}' SHA256SUMS | tr '\n' ' ')" = "collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection.exe " ] ||
+[ "$(awk '{print $2}' SHA256SUMS | tr '\n' ' ')" = "collection-9.9.9-codes.txt collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection.exe " ] ||
   fail "SHA256SUMS: $(cat SHA256SUMS)"
 sha256sum --quiet -c SHA256SUMS || fail "SHA256SUMS does not hold"
 [ "$(entries collection-9.9.9-win64.zip)" = "$installed" ] || fail "zip entries: $(entries collection-9.9.9-win64.zip)"
@@ -59,18 +61,22 @@ for f in $packaged; do
   cmp -s "files/collection/$f" "$root/packaging/$f" || fail "the package's $f is not packaging/$f"
 done
 # The guide as the release carries it: the example document of the build's
-# commit, everything else as in the source.
+# commit and the product code of the release's version, everything else as
+# in the source.
 cmp -s "files/collection/DEPLOYMENT.md" <(carried collection-9.9.9-win64.zip DEPLOYMENT.md) ||
   fail "the package's DEPLOYMENT.md is not the zip's"
-python3 - "$root/docs/DEPLOYMENT.md" files/collection/DEPLOYMENT.md "$(cat "$commit_file")" <<'EOF' ||
+python3 - "$root/docs/DEPLOYMENT.md" files/collection/DEPLOYMENT.md "$(cat "$commit_file")" "$(property $msi ProductCode)" <<'EOF' ||
 import re, sys
 source, shipped = (open(p, encoding='utf-8').read() for p in sys.argv[1:3])
-commit = sys.argv[3]
+commit, code = sys.argv[3:5]
 version = re.compile(r'"version": "[^"]*"')
 assert version.search(shipped).group(0) == f'"version": "{commit}"', version.search(shipped).group(0)
-assert version.sub('', source, count=1) == version.sub('', shipped, count=1)
+line = re.compile(r'^\| Product code of this version \| `([^`]*)` \|$', re.M)
+assert line.findall(shipped) == [code], line.findall(shipped)
+strip = lambda text: line.sub('', version.sub('', text, count=1))
+assert strip(source) == strip(shipped)
 EOF
-  fail "the release's DEPLOYMENT.md is not the source's with the example of commit $(cat "$commit_file")"
+  fail "the release's DEPLOYMENT.md is not the source's with the example of commit $(cat "$commit_file") and the product code $(property $msi ProductCode)"
 # The exe's row carries its version, so Windows Installer compares it as a
 # versioned file; the installed product's code where uninstall.cmd reads it.
 exe_version=$(PYTHONPATH="$root/release" python3 -c \
@@ -86,16 +92,53 @@ exe_version=$(PYTHONPATH="$root/release" python3 -c \
 [ "$(property $msi ARPNOMODIFY)$(property $msi ARPNOREPAIR)" = 11 ] || fail "Programs and Features offers modify or repair"
 [ "$(property $msi ALLUSERS)" = 1 ] || fail "not per-machine: ALLUSERS=$(property $msi ALLUSERS)"
 msiinfo suminfo $msi | grep -qx 'Template: x64;1033' || fail "not an x64 package: $(msiinfo suminfo $msi | grep Template)"
-[ -z "$(rows $msi CustomAction)" ] || fail "custom actions: $(rows $msi CustomAction)"
-rows $msi LaunchCondition | grep -q $'^NOT WIX_DOWNGRADE_DETECTED\tA newer version of collection is already installed' ||
-  fail "no downgrade message: $(rows $msi LaunchCondition)"
-# The data folder: made by the package, locked by SDDL with well-known SIDs
-# only, inheritance from ProgramData cut.
+[ "$(rows $msi LaunchCondition)" = "$(printf '%s\t%s\n' \
+  'Installed OR VersionNT >= 602' 'collection needs Windows 8, Windows Server 2012 or a later version of Windows.' \
+  'NOT WIX_DOWNGRADE_DETECTED' 'A newer version of collection is already installed. Uninstall it first to install this one.')" ] ||
+  fail "launch conditions: $(rows $msi LaunchCondition)"
+# The custom actions: schtasks.exe and cmd.exe of System32 (a directory
+# source), deferred and not impersonated (3106), the rollback ones with
+# their status ignored (3426); cmd.exe without AutoRun (/d).
+schtasks='"[System64Folder]schtasks.exe"'
+register="$schtasks /Create /TN collection /XML \"[INSTALLDIR]collection-task.xml\" /F"
+planted='"[DATADIR]collection.txt"'
+expected_actions=$(printf '%s\t%s\tSystem64Folder\t%s\t\n' \
+  DeleteTask 3106 "\"[System64Folder]cmd.exe\" /d /s /c \"$register >nul 2>&1 & $schtasks /Delete /TN collection /F\"" \
+  DeleteTaskOnRollback 3426 "$schtasks /Delete /TN collection /F" \
+  RegisterTask 3106 "$register" \
+  RemovePlantedRecord 3106 "\"[System64Folder]cmd.exe\" /d /s /c \"rd /q $planted 2>nul & (if not exist \"[DATADIR]collection.txt\\*\" del /f /q /a:-d $planted 2>nul) & if exist $planted (exit 1) else (exit 0)\"" \
+  RestoreTaskOnRollback 3426 "$register")
+[ "$(rows $msi CustomAction)" = "$expected_actions" ] || fail "custom actions: $(diff <(rows $msi CustomAction) <(echo "$expected_actions"))"
+rows $msi Directory | grep -q $'^System64Folder\tTARGETDIR\t\.$' || fail "no System64Folder directory: $(rows $msi Directory)"
+# Their conditions, and their order among the standard actions: a rollback
+# action before the one it undoes; the deletion before any file goes; the
+# registration after the files are in place; the data folder cleared last,
+# long after its ACL is set.
+python3 - <(msiinfo export $msi InstallExecuteSequence | tail -n +4 | tr -d '\r') <<'EOF' || fail "the sequence: $(rows $msi InstallExecuteSequence)"
+import sys
+rows = [line.rstrip('\n').split('\t') for line in open(sys.argv[1]) if line.strip()]
+at = {action: int(seq) for action, _, seq in rows}
+when = {action: condition for action, condition, _ in rows}
+assert when['RestoreTaskOnRollback'] == when['DeleteTask'] == 'REMOVE="ALL"', when
+assert when['DeleteTaskOnRollback'] == 'NOT Installed', when
+assert when['RegisterTask'] == 'NOT REMOVE="ALL"', when
+assert when['RemovePlantedRecord'] == 'NOT Installed AND NOT REMOVE="ALL"', when
+order = ['InstallInitialize', 'RestoreTaskOnRollback', 'DeleteTask', 'RemoveFiles', 'CreateFolders', 'InstallFiles',
+         'DeleteTaskOnRollback', 'RegisterTask', 'RemovePlantedRecord', 'InstallFinalize']
+assert sorted(order, key=at.get) == order, sorted(order, key=at.get)
+EOF
+# The data folder: made by the package, owned by Administrators, open to
+# SYSTEM and Administrators only by SDDL with well-known SIDs, inheritance
+# from ProgramData cut.
 rows $msi Directory | grep -q $'^DATADIR\tCommonAppDataFolder\tcollection$' || fail "no data folder in ProgramData"
 [ "$(rows $msi CreateFolder)" = $'DATADIR\tDataFolder' ] || fail "CreateFolder: $(rows $msi CreateFolder)"
 [ "$(rows $msi MsiLockPermissionsEx)" = \
-  $'DataFolderAcl\tDATADIR\tCreateFolder\tD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)(A;OICI;FRFX;;;OW)\t' ] ||
+  $'DataFolderAcl\tDATADIR\tCreateFolder\tO:BAG:SYD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;RC;;;OW)\t' ] ||
   fail "the data folder's ACL: $(rows $msi MsiLockPermissionsEx)"
+[ -z "$(rows $msi RemoveFile)" ] || fail "RemoveFile rows: $(rows $msi RemoveFile)"
+# The codes file gives the package's codes.
+[ "$(cat collection-9.9.9-codes.txt)" = "$(printf 'ProductCode %s\r\nUpgradeCode %s\r' "$(property $msi ProductCode)" "$(property $msi UpgradeCode)")" ] ||
+  fail "the codes file: $(cat -A collection-9.9.9-codes.txt)"
 ! msiinfo tables $msi | grep -qx LockPermissions || fail "both LockPermissions and MsiLockPermissionsEx"
 # A second version: the same UpgradeCode, another ProductCode.
 python3 "$root/release/msi.py" "$tmp/next.msi" 9.9.10 "$exe" >/dev/null
@@ -131,11 +174,18 @@ assert (product['name'], product['version']) == ('collection', '9.9.9'), product
 assert {'name': 'collection:commit', 'value': commit} in product['properties'], product['properties']
 assert product['hashes'] == [{'alg': 'SHA-256', 'content': hashlib.sha256(open(exe, 'rb').read()).hexdigest()}]
 names = sorted(c['name'] for c in bom['components'])
-assert names == ['libgcc', 'libstdc++', 'mingw-w64-crt', 'winpthreads'], names
-assert all(c['purl'].startswith('pkg:deb/debian/') and c['version'] for c in bom['components'])
+assert names == ['kernel32.dll', 'libgcc', 'libstdc++', 'mingw-w64-crt', 'msvcrt.dll', 'winpthreads'], names
+linked = [c for c in bom['components'] if not c['name'].endswith('.dll')]
+windows = [c for c in bom['components'] if c['name'].endswith('.dll')]
+assert all(c['purl'].startswith('pkg:deb/debian/') and c['version'] for c in linked)
+# The runtime is msvcrt.dll, loaded from Windows; libmsvcrt.a is what linked to it.
+assert all(c['supplier']['name'] == 'Microsoft' and 'not in the release' in c['description'] for c in windows), windows
+crt_text = next(c for c in linked if c['name'] == 'mingw-w64-crt')['description']
+assert 'import libraries libkernel32.a, libmsvcrt.a link collection.exe to kernel32.dll, msvcrt.dll' in crt_text, crt_text
+assert 'statically from' in crt_text and 'libmsvcrt.a' not in crt_text.split('statically from')[1].split(';')[0], crt_text
 # Every licence is one a scanner reads: an SPDX expression, or licence objects
 # each with an SPDX identifier or a name and its text.
-for c in bom['components'] + [product]:
+for c in linked + [product]:
     for choice in c['licenses']:
         if 'expression' in choice:
             assert 'LicenseRef' not in choice['expression'], c['name']
@@ -146,7 +196,7 @@ crt = next(c for c in bom['components'] if c['name'] == 'mingw-w64-crt')
 texts = [choice['license'].get('text', {}).get('content', '') for choice in crt['licenses']]
 assert any('Lucent Technologies' in t for t in texts) and any('Public' in t for t in texts), texts
 assert bom['metadata']['supplier']['name'] and bom['metadata']['tools']['components'], bom['metadata']
-assert all(c['supplier']['name'] == 'Debian' for c in bom['components'])
+assert all(c['supplier']['name'] == 'Debian' for c in linked)
 EOF
 # The check itself refuses what it must: a time with more after it, or with
 # a line break after it, and a schema format it has no check for.
@@ -222,7 +272,7 @@ bash "$here/test-certificate.sh" "$tmp"
 python3 "$root/release/release.py" "$exe" "$map" "$commit_file" "$tmp/signed" 9.9.9 "$tmp/cert.pem" "$tmp/key.pem" >/dev/null
 cd "$tmp/signed"
 [ "$(awk '{print $2}' SHA256SUMS | tr '\n' ' ')" = \
-  "collection-9.9.9-win64.zip collection-9.9.9-x64-unsigned.msi collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection-unsigned.exe collection.exe " ] ||
+  "collection-9.9.9-codes.txt collection-9.9.9-win64.zip collection-9.9.9-x64-unsigned.msi collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection-unsigned.exe collection.exe " ] ||
   fail "signed SHA256SUMS: $(cat SHA256SUMS)"
 sha256sum --quiet -c SHA256SUMS || fail "signed SHA256SUMS does not hold"
 carried collection-9.9.9-win64.zip collection.exe >"$tmp/carried.exe"

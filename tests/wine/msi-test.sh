@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # The Windows Installer package under Wine, in a fresh prefix of its own:
-# a silent install of the release's package, a run through the installed
-# wrapper with the stand-in PowerShell, an upgrade to a higher version, a
-# refused downgrade, and an uninstall.
+# refused on Windows 7; what stood in the data folder before the first
+# install; a silent install that registers the daily task; a run through
+# the installed wrapper with the stand-in PowerShell and the task's action;
+# a repair that brings a deleted task back; an upgrade to a higher version
+# with one task after it; a refused downgrade; installs and removals that
+# fail and roll back; an uninstall that deletes the task; uninstall.cmd.
+# A registered task is the file Wine writes for it,
+# C:\windows\system32\tasks\collection (Wine's schtasks cannot list tasks).
 #
 #   tests/wine/msi-test.sh WINE EXE MAP COMMIT_FILE STANDIN SCENARIO FAILING_SCENARIO SCHTASKS
 #
 # SCENARIO must succeed and FAILING_SCENARIO fail with status 1 (tests/e2e).
 # SCHTASKS is a stand-in schtasks.exe (fake_schtasks.cpp) that fails what
-# FAKE_SCHTASKS_FAIL names: the command files' own statuses come from it.
+# FAKE_SCHTASKS_FAIL names: the package's actions must fail with it.
 set -euo pipefail
 wine=$1 exe=$2 map=$3 commit_file=$4 standin=$5
 scenario=$(cd "$6" && pwd) failing=$(cd "$7" && pwd) fake_schtasks=$8
@@ -84,16 +89,60 @@ refused() {
   [ ! -e "$tmp/calls.log" ] || fail "$2: the wrapper ran the command"
 }
 
-# Install, silently.
+task=$WINEPREFIX/drive_c/windows/system32/tasks/collection
+# Nothing of the package on the host: no product, no task, no program folder.
+nothing_installed() {
+  [ -z "$(registered)" ] || fail "$1: registered: $(registered)"
+  [ ! -e "$task" ] || fail "$1: a task is registered"
+  [ ! -e "$program" ] || fail "$1: left in the program folder: $(ls "$program")"
+}
+
+# Windows 7 (what Wine 8 reports by default) is refused by the launch
+# condition; from here on, Wine reports Windows 10.
+"$wine" winecfg /v win7 >/dev/null 2>&1
+[ "$(msiexec /i "$(winpath "$old_msi")")" != 0 ] || fail "the package installed on Windows 7"
+nothing_installed "refused on Windows 7"
+"$wine" winecfg /v win10 >/dev/null 2>&1
+echo "refused on Windows 7"
+
+# What stood in the data folder as collection.txt before the first install
+# is not left to its owner: an empty folder goes; a folder that holds
+# anything, or a link to a folder, makes the install fail with nothing
+# installed and nothing changed inside or behind it.
+mkdir -p "$data/collection.txt" "$tmp/elsewhere"
+echo 'keep' >"$data/collection.txt/planted"
+echo 'keep' >"$tmp/elsewhere/planted"
+[ "$(msiexec /i "$(winpath "$old_msi")")" != 0 ] || fail "installed over a folder holding a file as collection.txt"
+nothing_installed "a folder holding a file as collection.txt"
+[ "$(cat "$data/collection.txt/planted")" = keep ] || fail "the install emptied a folder in place of collection.txt"
+rm -r "$data/collection.txt"
+ln -s "$tmp/elsewhere" "$data/collection.txt"
+[ "$(msiexec /i "$(winpath "$old_msi")")" != 0 ] || fail "installed over a link to a folder as collection.txt"
+nothing_installed "a link to a folder as collection.txt"
+[ "$(cat "$tmp/elsewhere/planted")" = keep ] || fail "the install changed what a link as collection.txt leads to"
+rm "$data/collection.txt"
+mkdir "$data/collection.txt"
+[ "$(msiexec /i "$(winpath "$old_msi")")" = 0 ] || fail "the install over an empty folder as collection.txt failed"
+[ ! -e "$data/collection.txt" ] || fail "an empty folder as collection.txt stayed"
+[ "$(msiexec /x "$(winpath "$old_msi")")" = 0 ] || fail "the uninstall after the empty folder failed"
+echo "planted before the install: a folder holding a file and a link to a folder refuse the install; an empty folder goes"
+
+# Install, silently, over a read-only collection.txt someone put there.
+mkdir -p "$data"
+echo 'forged' >"$data/collection.txt"
+chmod a-w "$data/collection.txt"
 [ "$(msiexec /i "$(winpath "$old_msi")")" = 0 ] || fail "the install failed"
+[ ! -e "$data/collection.txt" ] || fail "a collection.txt there before the install stayed"
 [ "$(registered)" = "collection 9.9.9" ] || fail "registered after the install: $(registered)"
 for f in collection.exe $(grep -v '^#' "$root/packaging/files.txt" | xargs -n1 basename); do
   [ -f "$program/$f" ] || fail "not installed: $f"
 done
 cmp -s "$program/collection.exe" "$tmp/release/collection.exe" || fail "the installed collection.exe is not the release's"
 cmp -s "$program/run-collection.cmd" "$root/packaging/run-collection.cmd" || fail "the installed wrapper differs"
+cmp -s "$program/collection-task.xml" "$root/packaging/collection-task.xml" || fail "the installed task definition differs"
 [ -d "$data" ] || fail "no data folder C:\\ProgramData\\collection"
-echo "installed: $(registered)"
+[ -f "$task" ] || fail "the install registered no task"
+echo "installed: $(registered), task registered, the collection.txt there before removed"
 
 # A run through the wrapper writes collection.txt in the data folder with the
 # PowerShell of System32, not the decoy first on the caller's search path
@@ -162,68 +211,8 @@ echo "wrapper: 0 and 1 passed through, 2 for its own failures (no collection.exe
 echo "place, before or after its move there); collection.txt written in the data folder by System32's powershell;"
 echo "the caller's variables kept"
 
-# Upgrade: one product afterwards, the new collection.exe in place.
-[ "$(msiexec /i "$(winpath "$new_msi")")" = 0 ] || fail "the upgrade failed"
-[ "$(registered)" = "collection 9.9.10" ] || fail "registered after the upgrade: $(registered)"
-cmp -s "$program/collection.exe" "$tmp/next/collection.exe" || fail "the upgrade did not replace collection.exe"
-[ -f "$data/collection.txt" ] || fail "the upgrade removed collection.txt"
-echo "upgraded: $(registered)"
-
-# Downgrade: refused (Windows Installer's 1603; Wine hands back its low
-# byte), nothing changed.
-status=$(msiexec /i "$(winpath "$old_msi")")
-[ "$status" != 0 ] || fail "the older package installed over the newer one"
-[ "$(registered)" = "collection 9.9.10" ] || fail "registered after the refused downgrade: $(registered)"
-cmp -s "$program/collection.exe" "$tmp/next/collection.exe" || fail "the refused downgrade changed collection.exe"
-echo "downgrade refused with status $status"
-
-# Uninstall: the program folder and the registration go, collection.txt and
-# so its folder stay.
-[ "$(msiexec /x "$(winpath "$new_msi")")" = 0 ] || fail "the uninstall failed"
-[ -z "$(registered)" ] || fail "still registered after the uninstall: $(registered)"
-[ ! -e "$program" ] || fail "left behind: $(ls "$program")"
-[ -f "$data/collection.txt" ] || fail "the uninstall removed collection.txt"
-echo "uninstalled; kept: $(ls "$data")"
-
-# Without a collection.txt, the uninstall takes the empty data folder too.
-rm "$data/collection.txt"
-[ "$(msiexec /i "$(winpath "$old_msi")")" = 0 ] || fail "the second install failed"
-[ "$(msiexec /x "$(winpath "$old_msi")")" = 0 ] || fail "the second uninstall failed"
-[ ! -e "$data" ] || fail "the empty data folder stayed"
-echo "an uninstall without collection.txt removes the data folder"
-
-# The command files, as a deployment tool runs them from a folder holding
-# them and the package. Wine keeps only the low byte of a status, so each
-# status is read inside Wine, by a command file that runs the one under test
-# with cmd /c (Wine 8's cmd turns the status of a command file run with
-# "call" into 1).
-deploy=$tmp/deploy
-mkdir "$deploy"
-cp "$root/packaging/install.cmd" "$root/packaging/uninstall.cmd" "$deploy/"
-# Wine's own status is then the low byte of the one printed: not a failure.
-status_of() {
-  printf '@echo off\r\ncmd /c "%s"\r\necho status=%%ERRORLEVEL%%\r\n' "$(winpath "$deploy/$1")" >"$tmp/status.cmd"
-  local wine_status=0
-  "$wine" cmd /c "$(winpath "$tmp/status.cmd")" >"$tmp/stdout" 2>"$tmp/stderr" || wine_status=$?
-  echo "wine ended with $wine_status" >>"$tmp/stderr"
-  tr -d '\r' <"$tmp/stdout" | sed -n 's/^status=//p'
-}
-# Wine's schtasks cannot list tasks (/query): a registered task is its file.
-task=$WINEPREFIX/drive_c/windows/system32/tasks/collection
-[ "$(status_of install.cmd)" = 536870913 ] || fail "install.cmd without a package beside it"
-cp "$old_msi" "$new_msi" "$deploy/"
-[ "$(status_of install.cmd)" = 536870913 ] || fail "install.cmd with two packages beside it"
-rm "$deploy/$(basename "$new_msi")"
-if [ -n "$(registered)" ] || [ -e "$task" ]; then fail "install.cmd refused, yet installed something"; fi
-
-status=$(status_of install.cmd)
-[ "$status" = 0 ] || fail "install.cmd ended with $status"
-[ "$(registered)" = "collection 9.9.9" ] || fail "registered after install.cmd: $(registered)"
-[ -f "$task" ] || fail "install.cmd registered no task"
-[ -n "$(find "$WINEPREFIX/drive_c/users" -name collection-install.log)" ] || fail "install.cmd left no log"
-cmp -s "$program/collection-task.xml" "$root/packaging/collection-task.xml" || fail "the installed task definition differs"
 # The task's action, by hand: its command, with %ProgramFiles% as Windows
-# expands it for SYSTEM.
+# expands it for SYSTEM (Wine's task file keeps no action to run).
 action=$(python3 - "$program/collection-task.xml" <<'PY'
 import sys, xml.etree.ElementTree as ET
 source = open(sys.argv[1], 'rb').read().decode('utf-16').split('\n', 1)[1]
@@ -232,38 +221,128 @@ command = ET.fromstring(source).find('t:Actions/t:Exec/t:Command', ns).text
 print(command.strip('"').replace('%ProgramFiles%', 'C:\\Program Files'))
 PY
 )
+[ "$action" = "$wrapper_path" ] || fail "the task runs $action, not the installed wrapper"
 rm -f "$data/collection.txt"
 status=$(wrapper "$scenario" "$action")
 [ "$status" = 0 ] || fail "the task's action ($action) ended with $status: $(cat "$tmp/stdout")"
 wrote_expected "$scenario" || fail "the task's action did not write collection.txt in the data folder"
-echo "install.cmd: installed, task registered; its action wrote collection.txt"
+echo "the task's action wrote collection.txt"
 
+# A repair brings back a task deleted by hand, and keeps collection.txt.
+# Wine's msiexec has no /f; these are the properties /f sets.
+"$wine" schtasks /Delete /TN collection /F >/dev/null 2>&1
+[ ! -e "$task" ] || fail "the task could not be deleted by hand"
+[ "$(msiexec /i "$(winpath "$old_msi")" REINSTALL=ALL REINSTALLMODE=omus)" = 0 ] || fail "the repair failed"
+[ -f "$task" ] || fail "the repair did not bring the task back"
+wrote_expected "$scenario" || fail "the repair changed collection.txt"
+echo "a repair brought back the deleted task"
+
+# Upgrade: one product and one task afterwards, the new collection.exe in
+# place, and the task's action its wrapper. The upgrade clears what stood
+# as collection.txt, as the first install does: the folder of an older
+# version may have let users put it there.
+[ "$(msiexec /i "$(winpath "$new_msi")")" = 0 ] || fail "the upgrade failed"
+[ "$(registered)" = "collection 9.9.10" ] || fail "registered after the upgrade: $(registered)"
+cmp -s "$program/collection.exe" "$tmp/next/collection.exe" || fail "the upgrade did not replace collection.exe"
+[ "$(ls "$WINEPREFIX/drive_c/windows/system32/tasks")" = collection ] ||
+  fail "tasks after the upgrade: $(ls "$WINEPREFIX/drive_c/windows/system32/tasks")"
+[ -f "$program/run-collection.cmd" ] || fail "no wrapper for the task after the upgrade"
+[ ! -e "$data/collection.txt" ] || fail "the upgrade kept the collection.txt it found"
+[ "$(wrapper "$scenario" "$action")" = 0 ] || fail "the task's action failed after the upgrade"
+echo "upgraded: $(registered), one task"
+
+# Downgrade: refused (Windows Installer's 1603; Wine hands back its low
+# byte), nothing changed.
+status=$(msiexec /i "$(winpath "$old_msi")")
+[ "$status" != 0 ] || fail "the older package installed over the newer one"
+[ "$(registered)" = "collection 9.9.10" ] || fail "registered after the refused downgrade: $(registered)"
+cmp -s "$program/collection.exe" "$tmp/next/collection.exe" || fail "the refused downgrade changed collection.exe"
+[ -f "$task" ] || fail "the refused downgrade deleted the task"
+echo "downgrade refused with status $status"
+
+# Packages that fail on purpose, in a deferred action of their own after
+# the task's (cmd.exe ending with 1), unless LET_IT_PASS is set:
+#   failing OUT VERSION CONDITION SEQUENCE
+failing() {
+  python3 "$root/release/msi.py" "$1" "$2" "$tmp/next/collection.exe" >/dev/null
+  msibuild "$1" \
+    -q "INSERT INTO \`CustomAction\` (\`Action\`, \`Type\`, \`Source\`, \`Target\`) VALUES ('ForcedFailure', 3106, 'System64Folder', '\"[System64Folder]cmd.exe\" /d /c exit 1')" \
+    -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Condition\`, \`Sequence\`) VALUES ('ForcedFailure', '$3 AND NOT LET_IT_PASS', $4)"
+}
+# An uninstall that fails after deleting the task puts it back. It fails
+# before any file goes: Wine does not restore removed files on a rollback,
+# which the task's registration needs.
+failing "$tmp/next/failing-removal.msi" 9.9.11 'REMOVE="ALL"' 1750
+[ "$(msiexec /i "$(winpath "$tmp/next/failing-removal.msi")")" = 0 ] || fail "the upgrade to the package that fails its removal failed"
+[ -f "$task" ] || fail "no task after the upgrade to 9.9.11"
+[ "$(msiexec /x "$(winpath "$tmp/next/failing-removal.msi")")" != 0 ] || fail "the failing removal succeeded"
+[ -f "$task" ] || fail "a removal that failed left no task"
+[ -f "$program/collection.exe" ] || fail "a removal that failed left no collection.exe"
+echo "a removal that failed after deleting the task left it registered"
+
+# Uninstall: the task, the program folder and the registration go,
+# collection.txt and so its folder stay.
+[ "$(wrapper "$scenario" "$action")" = 0 ] || fail "the run before the uninstall failed"
+[ "$(msiexec /x "$(winpath "$tmp/next/failing-removal.msi")" LET_IT_PASS=1)" = 0 ] || fail "the uninstall failed"
+nothing_installed "after the uninstall"
+[ -f "$data/collection.txt" ] || fail "the uninstall removed collection.txt"
+echo "uninstalled: no task, no program folder; kept: $(ls "$data")"
+
+# An install that fails after registering the task deletes it again.
+failing "$tmp/next/failing-install.msi" 9.9.12 'NOT REMOVE="ALL"' 6550
+[ "$(msiexec /i "$(winpath "$tmp/next/failing-install.msi")")" != 0 ] || fail "the failing install succeeded"
+nothing_installed "after an install that failed"
+[ -f "$data/collection.txt" ] || fail "an install that failed removed collection.txt"
+echo "an install that failed after registering the task left none, and collection.txt as it was"
+
+# A task deleted by hand: the uninstall still succeeds. Without a
+# collection.txt, it takes the empty data folder too.
+rm "$data/collection.txt"
+[ "$(msiexec /i "$(winpath "$old_msi")")" = 0 ] || fail "the second install failed"
+"$wine" schtasks /Delete /TN collection /F >/dev/null 2>&1
+[ "$(msiexec /x "$(winpath "$old_msi")")" = 0 ] || fail "the uninstall without a task failed"
+nothing_installed "after the uninstall without a task"
+[ ! -e "$data" ] || fail "the empty data folder stayed"
+echo "an uninstall without a task succeeds; without collection.txt it removes the data folder"
+
+# uninstall.cmd, as a deployment tool runs it: whichever version is
+# installed goes, with its log in C:\Windows\Logs; a second run ends with 0.
+# Wine keeps only the low byte of a status, so it is read inside Wine, by a
+# command file that runs uninstall.cmd with cmd /c.
+deploy=$tmp/deploy
+mkdir "$deploy"
+cp "$root/packaging/uninstall.cmd" "$deploy/"
+status_of() {
+  printf '@echo off\r\ncmd /c "%s"\r\necho status=%%ERRORLEVEL%%\r\n' "$(winpath "$deploy/$1")" >"$tmp/status.cmd"
+  local wine_status=0
+  "$wine" cmd /c "$(winpath "$tmp/status.cmd")" >"$tmp/stdout" 2>"$tmp/stderr" || wine_status=$?
+  echo "wine ended with $wine_status" >>"$tmp/stderr"
+  tr -d '\r' <"$tmp/stdout" | sed -n 's/^status=//p'
+}
+logs=$WINEPREFIX/drive_c/windows/logs
+[ "$(msiexec /i "$(winpath "$new_msi")")" = 0 ] || fail "the install before uninstall.cmd failed"
 status=$(status_of uninstall.cmd)
 [ "$status" = 0 ] || fail "uninstall.cmd ended with $status"
-[ -z "$(registered)" ] || fail "still registered after uninstall.cmd: $(registered)"
-[ ! -e "$task" ] || fail "uninstall.cmd left the task"
-[ ! -e "$program" ] || fail "uninstall.cmd left: $(ls "$program")"
-[ -f "$data/collection.txt" ] || fail "uninstall.cmd removed collection.txt"
+nothing_installed "after uninstall.cmd"
+[ -s "$logs/collection-uninstall.log" ] || fail "uninstall.cmd left no log in C:\\Windows\\Logs"
 status=$(status_of uninstall.cmd)
 [ "$status" = 0 ] || fail "a second uninstall.cmd ended with $status"
-if [ ! -f "$data/collection.txt" ] || [ -n "$(registered)" ]; then fail "a second uninstall.cmd changed something"; fi
-echo "uninstall.cmd: task and product removed, collection.txt kept; a second run ends with 0 and changes nothing"
+echo "uninstall.cmd: removed the product and its task, logged to C:\\Windows\\Logs; a second run ends with 0"
 
-# Their own statuses, from a schtasks that fails: the stand-in takes the
-# place of Wine's own, loaded as a program of its own (native).
+# The package's actions check schtasks' status: with a schtasks that fails
+# (the stand-in, loaded as a program of its own in place of Wine's), the
+# install fails and leaves nothing, and the removal fails before it removes
+# a file. (Wine does not put back the product's registration when a removal
+# rolls back, so that is not checked.)
 schtasks=$WINEPREFIX/drive_c/windows/system32/schtasks.exe
 mv "$schtasks" "$schtasks.wine"
 cp "$fake_schtasks" "$schtasks"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}schtasks.exe=n"
-status=$(FAKE_SCHTASKS_FAIL=/Create status_of install.cmd)
-[ "$status" = 536870914 ] || fail "install.cmd with a task it cannot register ended with $status, not 536870914"
-[ "$(registered)" = "collection 9.9.9" ] || fail "install.cmd's 536870914, but not installed: $(registered)"
-status=$(FAKE_SCHTASKS_FAIL=/Delete status_of uninstall.cmd)
-[ "$status" = 536870915 ] || fail "uninstall.cmd with a task it cannot delete ended with $status, not 536870915"
-[ "$(registered)" = "collection 9.9.9" ] || fail "uninstall.cmd's 536870915, yet the product went: $(registered)"
-status=$(FAKE_SCHTASKS_FAIL="/Delete /Query" status_of uninstall.cmd)
-[ "$status" = 0 ] || fail "uninstall.cmd with no task to delete ended with $status"
-[ -z "$(registered)" ] || fail "uninstall.cmd with no task to delete left the product: $(registered)"
+[ "$(FAKE_SCHTASKS_FAIL=/Create msiexec /i "$(winpath "$old_msi")")" != 0 ] || fail "installed with a task that could not be registered"
+nothing_installed "an install whose task could not be registered"
+[ "$(msiexec /i "$(winpath "$old_msi")")" = 0 ] || fail "the install with the stand-in schtasks failed"
+[ "$(FAKE_SCHTASKS_FAIL=/Delete msiexec /x "$(winpath "$old_msi")")" != 0 ] || fail "removed with a task that could not be deleted"
+[ -f "$program/collection.exe" ] || fail "a removal whose task could not be deleted removed collection.exe"
 mv "$schtasks.wine" "$schtasks"
-echo "command files' own statuses: install.cmd 536870914 (installed, no task), uninstall.cmd 536870915 (nothing removed)"
+echo "a task that cannot be registered fails the install; one that cannot be deleted fails the removal"
 echo ok
