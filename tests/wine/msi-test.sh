@@ -288,12 +288,16 @@ nothing_installed "after the uninstall"
 [ -f "$data/collection.txt" ] || fail "the uninstall removed collection.txt"
 echo "uninstalled: no task, no program folder; kept: $(ls "$data")"
 
-# An install that fails after registering the task deletes it again.
+# An install that fails after registering the task deletes it again. As an
+# upgrade, it leaves neither version: the older one is removed first, in a
+# transaction of its own.
+[ "$(msiexec /i "$(winpath "$old_msi")")" = 0 ] || fail "the install before the failing upgrade failed"
+[ "$(wrapper "$scenario" "$action")" = 0 ] || fail "the run before the failing upgrade failed"
 failing "$tmp/next/failing-install.msi" 9.9.12 'NOT REMOVE="ALL"' 6550
-[ "$(msiexec /i "$(winpath "$tmp/next/failing-install.msi")")" != 0 ] || fail "the failing install succeeded"
-nothing_installed "after an install that failed"
-[ -f "$data/collection.txt" ] || fail "an install that failed removed collection.txt"
-echo "an install that failed after registering the task left none, and collection.txt as it was"
+[ "$(msiexec /i "$(winpath "$tmp/next/failing-install.msi")")" != 0 ] || fail "the failing upgrade succeeded"
+nothing_installed "after an upgrade that failed"
+[ -f "$data/collection.txt" ] || fail "an upgrade that failed removed collection.txt"
+echo "an upgrade that failed after registering the task left no task and neither version, and collection.txt as it was"
 
 # A task deleted by hand: the uninstall still succeeds. Without a
 # collection.txt, it takes the empty data folder too.
