@@ -80,8 +80,8 @@ PLANTED = '"[DATADIR]collection.txt"'
 CLEAR_PLANTED = (f'{CMD} "rd /q {PLANTED} 2>nul & (if not exist "[DATADIR]collection.txt\\*" '
                  f'del /f /q /a:-d {PLANTED} 2>nul) & if exist {PLANTED} (exit 1) else (exit 0)"')
 
-CUSTOM_ACTIONS = [
-    # (action, type, target, condition, sequence)
+TASK_ACTIONS = [
+    # (action, type, target, condition, sequence), all from System64Folder
     ('RestoreTaskOnRollback', 3426, REGISTER, 'REMOVE="ALL"', 1700),
     ('DeleteTask', 3106, DELETE_WHATEVER_IS_THERE, 'REMOVE="ALL"', 1701),
     # Only a first install (or an upgrade) deletes the task when it rolls
@@ -91,6 +91,22 @@ CUSTOM_ACTIONS = [
     # Last, so that an install failing before it has removed nothing.
     ('RemovePlantedRecord', 3106, CLEAR_PLANTED, 'NOT Installed AND NOT REMOVE="ALL"', 6590),
 ]
+
+# SHARE, the drop share the wrapper copies collection.txt to, is kept in
+# HKLM\Software\collection (64-bit view) as Share, where only administrators
+# may write; the Share component, whose registry value that is, is
+# installed only when SHARE is set. A later install (an upgrade, a repair)
+# reads it back (AppSearch), unless SHARE is given on its command line: that
+# value is saved before the search and put back after it. Type 51 sets a
+# property (Source) to a formatted text (Target).
+SHARE_SEARCH = ('SavedShare', 2, 'Software\\collection', 'Share', 2 | 16)  # HKLM, a raw value, 64-bit view
+SHARE_ACTIONS = [
+    # (action, type, source, target, condition, sequence), in both sequences
+    ('KeepGivenShare', 51, 'SHARE_GIVEN', '[SHARE]', 'SHARE', 10),
+    ('AppSearch', None, None, None, '', 11),
+    ('UseGivenShare', 51, 'SHARE', '[SHARE_GIVEN]', 'SHARE_GIVEN', 12),
+]
+SECURE_PROPERTIES = 'SHARE;SHARE_GIVEN;WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED'
 
 # Windows 7 and Server 2008 R2 (6.1) and older have no Get-NetAdapter; an
 # installed product can always be removed.
@@ -114,7 +130,12 @@ def added_tables():
                                     [('DataFolderAcl', 'DATADIR', 'CreateFolder', DATA_FOLDER_SDDL, '')]),
         'CustomAction': idt('CustomAction', ['Action', 'Type', 'Source', 'Target', 'ExtendedType'],
                             ['s72', 'i2', 'S72', 'S255', 'I4'], ['Action'],
-                            [(a, t, 'System64Folder', target, '') for a, t, target, _, _ in CUSTOM_ACTIONS]),
+                            [(a, t, 'System64Folder', target, '') for a, t, target, _, _ in TASK_ACTIONS]
+                            + [(a, t, source, target, '') for a, t, source, target, _, _ in SHARE_ACTIONS if t]),
+        'RegLocator': idt('RegLocator', ['Signature_', 'Root', 'Key', 'Name', 'Type'],
+                          ['s72', 'i2', 's255', 'S255', 'I2'], ['Signature_'], [SHARE_SEARCH]),
+        'AppSearch': idt('AppSearch', ['Property', 'Signature_'], ['s72', 's72'], ['Property', 'Signature_'],
+                         [('SHARE', SHARE_SEARCH[0])]),
     }
 
 
@@ -124,9 +145,15 @@ def added_rows():
                "VALUES ('System64Folder', 'TARGETDIR', '.')",
                "INSERT INTO `LaunchCondition` (`Condition`, `Description`) "
                f"VALUES ('{LAUNCH_CONDITION[0]}', '{LAUNCH_CONDITION[1]}')"]
-    for action, _, _, condition, sequence in CUSTOM_ACTIONS:
+    for action, _, _, condition, sequence in TASK_ACTIONS:
         queries.append("INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) "
                        f"VALUES ('{action}', '{condition}', {sequence})")
+    for table in ('InstallUISequence', 'InstallExecuteSequence'):
+        for action, _, _, _, condition, sequence in SHARE_ACTIONS:
+            queries.append(f"INSERT INTO `{table}` (`Action`, `Condition`, `Sequence`) "
+                           f"VALUES ('{action}', '{condition}', {sequence})")
+    queries += ["UPDATE `Component` SET `Condition` = 'SHARE' WHERE `Component` = 'Share'",
+                f"UPDATE `Property` SET `Value` = '{SECURE_PROPERTIES}' WHERE `Property` = 'SecureCustomProperties'"]
     return queries
 
 

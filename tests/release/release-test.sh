@@ -84,7 +84,7 @@ exe_version=$(PYTHONPATH="$root/release" python3 -c \
 [ "$(rows $msi File | awk -F'\t' '$1 == "collection.exe" {print $5 "/" $6}')" = "$exe_version/1033" ] ||
   fail "the File row of collection.exe: $(rows $msi File | grep '^collection.exe')"
 ! rows $msi MsiFileHash | grep -q '^collection.exe' || fail "a versioned collection.exe with a file hash row"
-[ "$(rows $msi Registry | cut -f2-)" = "$(printf '2\tSoftware\\collection\tProductCode\t[ProductCode]\tRegistration')" ] ||
+rows $msi Registry | cut -f2- | grep -qxF "$(printf '2\tSoftware\\collection\tProductCode\t[ProductCode]\tRegistration')" ||
   fail "no product code for uninstall.cmd: $(rows $msi Registry)"
 [ "$(property $msi ProductVersion)" = 9.9.9 ] || fail "ProductVersion $(property $msi ProductVersion)"
 [ "$(property $msi ProductName)/$(property $msi Manufacturer)" = "collection/the collection authors" ] ||
@@ -102,12 +102,15 @@ msiinfo suminfo $msi | grep -qx 'Template: x64;1033' || fail "not an x64 package
 schtasks='"[System64Folder]schtasks.exe"'
 register="$schtasks /Create /TN collection /XML \"[INSTALLDIR]collection-task.xml\" /F"
 planted='"[DATADIR]collection.txt"'
-expected_actions=$(printf '%s\t%s\tSystem64Folder\t%s\t\n' \
+expected_actions=$(printf '%s\t%s\t%s\t%s\t\n' \
+  KeepGivenShare 51 SHARE_GIVEN '[SHARE]' UseGivenShare 51 SHARE '[SHARE_GIVEN]'
+  printf '%s\t%s\tSystem64Folder\t%s\t\n' \
   DeleteTask 3106 "\"[System64Folder]cmd.exe\" /d /s /c \"$register >nul 2>&1 & $schtasks /Delete /TN collection /F\"" \
   DeleteTaskOnRollback 3426 "$schtasks /Delete /TN collection /F" \
   RegisterTask 3106 "$register" \
   RemovePlantedRecord 3106 "\"[System64Folder]cmd.exe\" /d /s /c \"rd /q $planted 2>nul & (if not exist \"[DATADIR]collection.txt\\*\" del /f /q /a:-d $planted 2>nul) & if exist $planted (exit 1) else (exit 0)\"" \
   RestoreTaskOnRollback 3426 "$register")
+expected_actions=$(sort <<<"$expected_actions")
 [ "$(rows $msi CustomAction)" = "$expected_actions" ] || fail "custom actions: $(diff <(rows $msi CustomAction) <(echo "$expected_actions"))"
 rows $msi Directory | grep -q $'^System64Folder\tTARGETDIR\t\.$' || fail "no System64Folder directory: $(rows $msi Directory)"
 # Their conditions, and their order among the standard actions: a rollback
@@ -127,6 +130,18 @@ order = ['InstallInitialize', 'RestoreTaskOnRollback', 'DeleteTask', 'RemoveFile
          'DeleteTaskOnRollback', 'RegisterTask', 'RemovePlantedRecord', 'InstallFinalize']
 assert sorted(order, key=at.get) == order, sorted(order, key=at.get)
 EOF
+# The drop share: SHARE kept as HKLM\Software\collection\Share (64-bit
+# view) when given, read back by a later install unless given again.
+rows $msi Registry | cut -f2- | grep -qxF "$(printf '2\tSoftware\\collection\tShare\t[SHARE]\tShare')" || fail "no Share value: $(rows $msi Registry)"
+[ "$(rows $msi Component | awk -F'\t' '$1 == "Share" {print $5}')" = SHARE ] || fail "the Share component: $(rows $msi Component | grep '^Share')"
+[ "$(rows $msi AppSearch)" = $'SHARE\tSavedShare' ] || fail "AppSearch: $(rows $msi AppSearch)"
+[ "$(rows $msi RegLocator)" = $'SavedShare\t2\tSoftware\\collection\tShare\t18' ] || fail "RegLocator: $(rows $msi RegLocator)"
+for table in InstallUISequence InstallExecuteSequence; do
+  [ "$(rows $msi $table | grep -E '^(KeepGivenShare|AppSearch|UseGivenShare)\b' | sort -t$'\t' -k3n)" = \
+    "$(printf 'KeepGivenShare\tSHARE\t10\nAppSearch\t\t11\nUseGivenShare\tSHARE_GIVEN\t12')" ] || fail "$table: $(rows $msi $table)"
+done
+secure=";$(property $msi SecureCustomProperties);"
+[[ $secure == *";SHARE;"* && $secure == *";SHARE_GIVEN;"* ]] || fail "SHARE is not secure: $(property $msi SecureCustomProperties)"
 # The data folder: made by the package, owned by Administrators, open to
 # SYSTEM and Administrators only by SDDL with well-known SIDs, inheritance
 # from ProgramData cut.

@@ -333,6 +333,44 @@ status=$(status_of uninstall.cmd)
 [ "$status" = 0 ] || fail "a second uninstall.cmd ended with $status"
 echo "uninstall.cmd: removed the product and its task, logged to C:\\Windows\\Logs; a second run ends with 0"
 
+# The drop share: given as SHARE at install, kept in the registry, read
+# back by an upgrade that does not give it; a run that succeeds copies
+# collection.txt there as <COMPUTERNAME>.txt, byte for byte, leaving no
+# other file; a failed run copies nothing; a share it cannot write to gives
+# the wrapper's 3 and keeps collection.txt. A local folder with a blank in
+# its name stands in for the share.
+share="$tmp/drop share"
+mkdir "$share"
+saved_share() {
+  "$wine" reg query 'HKLM\Software\collection' /v Share /reg:64 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *Share *REG_SZ *//p'
+}
+host=$("$wine" cmd /c 'echo %COMPUTERNAME%' 2>/dev/null | tr -d '\r')
+[ -n "$host" ] || fail "no COMPUTERNAME under Wine"
+rm -f "$data/collection.txt"
+[ "$(msiexec /i "$(winpath "$old_msi")" "SHARE=$(winpath "$share")")" = 0 ] || fail "the install with SHARE failed"
+[ "$(saved_share)" = "$(winpath "$share")" ] || fail "the package kept the share as: $(saved_share)"
+[ "$(wrapper "$scenario" "$action")" = 0 ] || fail "a run with a share ended with $(wrapper "$scenario" "$action")"
+cmp -s "$data/collection.txt" "$share/$host.txt" || fail "the share's $host.txt is not collection.txt"
+[ "$(ls "$share")" = "$host.txt" ] || fail "the share holds: $(ls "$share")"
+cp "$share/$host.txt" "$tmp/last-good.txt"
+status=$(wrapper "$failing" "$action")
+[ "$status" = 1 ] || fail "a failing run with a share ended with $status"
+cmp -s "$share/$host.txt" "$tmp/last-good.txt" || fail "a failing run changed the share's file"
+[ "$(msiexec /i "$(winpath "$new_msi")")" = 0 ] || fail "the upgrade without SHARE failed"
+[ "$(saved_share)" = "$(winpath "$share")" ] || fail "the upgrade kept the share as: $(saved_share)"
+rm "$share/$host.txt"
+[ "$(wrapper "$scenario" "$action")" = 0 ] || fail "a run with a share after the upgrade failed"
+cmp -s "$data/collection.txt" "$share/$host.txt" || fail "after the upgrade, the share's file is not collection.txt"
+"$wine" reg add 'HKLM\Software\collection' /v Share /d "$(winpath "$tmp/no such share")" /reg:64 /f >/dev/null 2>&1
+status=$(wrapper "$scenario" "$action")
+[ "$status" = 3 ] || fail "a run with a share it cannot reach ended with $status, not 3"
+wrote_expected "$scenario" || fail "a share it cannot reach cost collection.txt"
+[ "$(msiexec /x "$(winpath "$new_msi")")" = 0 ] || fail "the uninstall after the share failed"
+[ -z "$(saved_share)" ] || fail "the uninstall left the share: $(saved_share)"
+[ "$(ls "$share")" = "$host.txt" ] || fail "the share holds: $(ls "$share")"
+echo "drop share: kept by the package and its upgrade, a copy after a good run, none after a failed one, 3 when unreachable"
+
 # The package's actions check schtasks' status: with a schtasks that fails
 # (the stand-in, loaded as a program of its own in place of Wine's), the
 # install fails and leaves nothing, and the removal fails before it removes
