@@ -1,0 +1,36 @@
+#pragma once
+
+// A collected collection.txt, read as untrusted input: what the report
+// needs of it, or why it is not a collection document.
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace report {
+
+// The largest file read: far above any real document, which holds a few
+// hundred bytes per adapter.
+inline constexpr std::size_t kMaxDocumentSize = 64 * 1024 * 1024;
+
+struct Identity {
+    std::string version;
+    std::string uuid;               // canonical: lowercase, 8-4-4-4-12
+    std::vector<std::string> macs;  // canonical, in the document's order
+    std::size_t pciAdapters = 0;    // 0 for null
+    std::size_t adapters = 0;       // 0 for null
+};
+
+// The document in `bytes`, which must be exactly what collection.exe writes
+// in shape: UTF-8; one object with the keys pci_only_interfaces,
+// all_interfaces, hostinfo_value and version, each once and no other;
+// adapter records of four text fields; a non-empty list of canonical MAC
+// addresses and a canonical UUID. The error names the first thing that is
+// not, with its offset, and never quotes the file.
+std::expected<Identity, base::Error> ReadDocument(std::string_view bytes);
+
+}  // namespace report

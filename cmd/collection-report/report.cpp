@@ -1,0 +1,208 @@
+#include "cmd/collection-report/report.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+#include "base/hex.h"
+#include "base/utf8.h"
+
+namespace report {
+
+namespace {
+
+constexpr std::string_view kSmbios =
+    "System Management BIOS (SMBIOS) Reference Specification, DSP0134: the UUID of the system information "
+    "structure is all 00h when not present, all FFh when not set";
+constexpr std::string_view kCapa = "CapaSystems, \"Non-Unique UUID\" (CapaInstaller documentation)";
+constexpr std::string_view kHay = "Anthony C. Hay, \"SMBIOS UUID FAIL\" (2012)";
+
+constexpr Placeholder kPlaceholders[] = {
+    {"00000000-0000-0000-0000-000000000000", kSmbios},
+    {"ffffffff-ffff-ffff-ffff-ffffffffffff", kSmbios},
+    {"03000200-0400-0500-0006-000700080009", kHay},
+    {"00020003-0004-0005-0006-000700080009", kCapa},
+    {"fefefefe-fefe-fefe-fefe-fefefefefefe", kCapa},
+    {"07090201-0103-0301-0807-060504030201", kCapa},
+    {"58585858-5858-5858-5858-585858585858", kHay},
+    {"56f49712-ffff-ffff-ffff-ffffffffffff", kCapa},
+    {"93309712-ffff-ffff-ffff-ffffffffffff", kCapa},
+    {"50fb9712-ffff-ffff-ffff-ffffffffffff", kCapa},
+    {"61f39712-ffff-ffff-ffff-ffffffffffff", kCapa},
+    {"52309712-ffff-ffff-ffff-ffffffffffff", kCapa},
+    {"dc698397-fa54-4cf2-82c8-b1b5307a6a7f", kCapa},
+    {"8e275844-178f-44a8-aceb-a7d7e5178c63", kCapa},
+    {"890e2d14-cacd-45d1-ae66-bc80e8bfeb0f", kCapa},
+};
+
+std::string_view placeholderSource(std::string_view uuid) {
+    for (const Placeholder& p : kPlaceholders) {
+        if (p.uuid == uuid) return p.source;
+    }
+    return {};
+}
+
+// Subjects that more than one host holds, each with those hosts in order.
+void shared(FindingKind kind, const std::map<std::string_view, std::vector<std::size_t>>& holders,
+            std::vector<Finding>& out) {
+    for (const auto& [subject, hosts] : holders) {
+        if (hosts.size() > 1) out.push_back({kind, std::string(subject), {}, hosts});
+    }
+}
+
+// The text as the CSV holds it: UTF-8, with U+FFFD for what is not, or is a
+// control character.
+std::string csvText(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        const std::size_t n = base::utf8::SequenceLength(s, i);
+        if (n == 0 || b < 0x20 || b == 0x7F) {
+            out += base::utf8::kReplacement;
+            ++i;
+            continue;
+        }
+        out.append(s, i, n);
+        i += n;
+    }
+    return out;
+}
+
+void csvField(std::string& line, std::string_view value) {
+    std::string text = csvText(value);
+    // The formula check looks at the value before U+FFFD replaced a tab or
+    // a carriage return.
+    if (!value.empty() && (value[0] == '=' || value[0] == '+' || value[0] == '-' || value[0] == '@' ||
+                           value[0] == '\t' || value[0] == '\r')) {
+        text.insert(0, "'");
+    }
+    if (!line.empty()) line += ',';
+    line += '"';
+    for (char c : text) {
+        if (c == '"') line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+}  // namespace
+
+std::span<const Placeholder> KnownPlaceholders() { return kPlaceholders; }
+
+std::string_view HostOf(std::string_view fileName) {
+    constexpr std::string_view suffix = ".txt";
+    if (fileName.size() <= suffix.size() || !fileName.ends_with(suffix)) return {};
+    return fileName.substr(0, fileName.size() - suffix.size());
+}
+
+std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t now, int staleDays) {
+    std::map<std::string_view, std::vector<std::size_t>> uuids, macs, versions;
+    std::vector<Finding> placeholders, bad, stale;
+    const std::int64_t oldest = now - static_cast<std::int64_t>(staleDays) * 86400;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const HostFile& f = files[i];
+        if (f.modified < oldest) stale.push_back({FindingKind::StaleFile, f.host, IsoTime(f.modified), {i}});
+        if (!f.identity) {
+            bad.push_back({FindingKind::BadFile, f.host, f.identity.error().text, {i}});
+            continue;
+        }
+        const Identity& id = *f.identity;
+        uuids[id.uuid].push_back(i);
+        versions[id.version].push_back(i);
+        // A host that lists one address twice shares it with no one.
+        std::vector<std::string_view> own(id.macs.begin(), id.macs.end());
+        std::sort(own.begin(), own.end());
+        own.erase(std::unique(own.begin(), own.end()), own.end());
+        for (std::string_view mac : own) macs[mac].push_back(i);
+    }
+    std::vector<Finding> out;
+    shared(FindingKind::SharedUuid, uuids, out);
+    for (const auto& [uuid, hosts] : uuids) {
+        const std::string_view source = placeholderSource(uuid);
+        if (!source.empty()) out.push_back({FindingKind::PlaceholderUuid, std::string(uuid), std::string(source), hosts});
+    }
+    shared(FindingKind::SharedMac, macs, out);
+    out.insert(out.end(), bad.begin(), bad.end());
+    out.insert(out.end(), stale.begin(), stale.end());
+    if (versions.size() > 1) {
+        for (const auto& [version, hosts] : versions) out.push_back({FindingKind::Versions, std::string(version), {}, hosts});
+    }
+    return out;
+}
+
+std::string IsoTime(std::int64_t seconds) {
+    using namespace std::chrono;
+    const sys_seconds t{std::chrono::seconds{seconds}};
+    const sys_days day = floor<days>(t);
+    const year_month_day ymd{day};
+    const hh_mm_ss<std::chrono::seconds> clock{t - day};
+    char text[32];
+    const int year = static_cast<int>(ymd.year());
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", year, static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()), static_cast<int>(clock.hours().count()),
+                  static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()));
+    return text;
+}
+
+std::string CsvHeader() {
+    return "host,file_time,version,uuid,mac_addresses,pci_adapters,adapters,status\r\n";
+}
+
+std::string CsvRow(const HostFile& file) {
+    std::string line;
+    csvField(line, file.host);
+    csvField(line, IsoTime(file.modified));
+    if (file.identity) {
+        const Identity& id = *file.identity;
+        std::string macs;
+        for (const std::string& mac : id.macs) {
+            if (!macs.empty()) macs += ' ';
+            macs += mac;
+        }
+        csvField(line, id.version);
+        csvField(line, id.uuid);
+        csvField(line, macs);
+        csvField(line, std::to_string(id.pciAdapters));
+        csvField(line, std::to_string(id.adapters));
+        csvField(line, "ok");
+    } else {
+        for (int i = 0; i < 5; ++i) csvField(line, "");
+        csvField(line, file.identity.error().text);
+    }
+    return line + "\r\n";
+}
+
+std::string ForConsole(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && c != '\\') {
+            out += c;
+        } else {
+            out += "\\x";
+            base::AppendHexByte(out, b);
+        }
+    }
+    return out;
+}
+
+std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, int staleDays) {
+    std::string line;
+    switch (f.kind) {
+    case FindingKind::SharedUuid: line = "shared uuid " + f.subject; break;
+    case FindingKind::PlaceholderUuid: line = "placeholder uuid " + f.subject + " (" + f.detail + ")"; break;
+    case FindingKind::SharedMac: line = "shared mac " + f.subject; break;
+    case FindingKind::BadFile: return "bad file " + ForConsole(f.subject) + ".txt: " + ForConsole(f.detail);
+    case FindingKind::StaleFile:
+        return "stale file " + ForConsole(f.subject) + ".txt: written " + f.detail + ", more than " +
+               std::to_string(staleDays) + " days ago";
+    case FindingKind::Versions: line = "version " + ForConsole(f.subject); break;
+    }
+    line += ':';
+    for (std::size_t i : f.hosts) line += ' ' + ForConsole(files[i].host);
+    return line;
+}
+
+}  // namespace report

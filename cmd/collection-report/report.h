@@ -1,0 +1,69 @@
+#pragma once
+
+// What collection-report makes of a folder of collected files: a row per
+// host, and the findings across hosts.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "cmd/collection-report/document.h"
+
+namespace report {
+
+// One collected file: <host>.txt.
+struct HostFile {
+    std::string host;
+    std::int64_t modified = 0;  // seconds since 1970-01-01 UTC
+    std::expected<Identity, base::Error> identity;
+};
+
+// A UUID that firmware reports for many machines, and the public page that
+// lists it.
+struct Placeholder {
+    std::string_view uuid;  // canonical
+    std::string_view source;
+};
+std::span<const Placeholder> KnownPlaceholders();
+
+enum class FindingKind { SharedUuid, PlaceholderUuid, SharedMac, BadFile, StaleFile, Versions };
+
+struct Finding {
+    FindingKind kind;
+    std::string subject;             // the UUID, MAC address or version; for a file, the host's
+    std::string detail;              // the placeholder's source, the file's reason or time
+    std::vector<std::size_t> hosts;  // indices into the files, in their order
+};
+
+// The host of a file name: the name without ".txt", or empty when the name
+// does not end so or has nothing before it.
+std::string_view HostOf(std::string_view fileName);
+
+// The findings among `files` (sorted by host), in the order of FindingKind,
+// each kind by subject. A file is stale when modified more than `staleDays`
+// days before `now`.
+std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t now, int staleDays);
+
+// UTC, ISO 8601: 2026-12-16T06:00:00Z.
+std::string IsoTime(std::int64_t seconds);
+
+// The CSV header line and a file's row (RFC 4180, CR LF ends). Every field
+// is quoted, text that is not UTF-8 or is a control character becomes
+// U+FFFD, and a field that a spreadsheet would take for a formula (it begins
+// with =, +, -, @, a tab or a carriage return) begins with a quote mark.
+std::string CsvHeader();
+std::string CsvRow(const HostFile& file);
+
+// Text from a file for the console: printable ASCII as it is, every other
+// byte and the backslash as \xHH, so nothing from a file can move the cursor,
+// change colours or pass for another line.
+std::string ForConsole(std::string_view text);
+
+// A finding as one line of the report (without the line end).
+std::string FindingLine(const Finding& finding, const std::vector<HostFile>& files, int staleDays);
+
+}  // namespace report

@@ -1,0 +1,39 @@
+#pragma once
+
+// A folder of files read as untrusted input: its entries, and one file's
+// bytes, never through a link.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+
+namespace platform {
+
+struct FolderEntry {
+    std::string name;       // UTF-8; on POSIX the bytes as they are
+    bool regularFile;       // a plain file, not a link, folder or device
+    std::int64_t modified;  // seconds since 1970-01-01 UTC
+};
+
+// The entries of `folder`, in no particular order, without "." and "..".
+// The error is the system's text.
+std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::string& folder);
+
+// The bytes of the plain file `folder`/`name` into `out`, opened without
+// following a link in its place: a link, folder or device is refused, and so
+// is a file of more than `limit` bytes, before more than `limit` + 1 of them
+// are read.
+std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::string& name, std::size_t limit,
+                                         std::string& out);
+
+// The error of a file of more than `limit` bytes.
+inline base::Error FileTooLarge(std::size_t limit) {
+    return base::Error{"larger than " + std::to_string(limit) + " bytes"};
+}
+
+}  // namespace platform

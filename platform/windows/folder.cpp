@@ -1,0 +1,82 @@
+// Reading a folder of untrusted files (platform/folder.h) for Windows.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/folder.h"
+#include "platform/system_message.h"
+#include "platform/windows/handle.h"
+#include "platform/windows/wide.h"
+
+namespace platform {
+
+namespace {
+
+base::Error systemError() { return base::Error{SystemMessage(static_cast<int>(GetLastError()))}; }
+
+// 100-nanosecond intervals since 1601-01-01, to seconds since 1970-01-01.
+std::int64_t unixSeconds(FILETIME t) {
+    const std::int64_t ticks = (static_cast<std::int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    return ticks / 10000000 - 11644473600;
+}
+
+std::wstring join(const std::string& folder, const std::string& name) {
+    const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+    return toWide(separated ? folder + name : folder + "\\" + name);
+}
+
+}  // namespace
+
+std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::string& folder) {
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileExW(join(folder, "*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                   nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return std::unexpected(systemError());
+    std::vector<FolderEntry> entries;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const DWORD a = found.dwFileAttributes;
+        const bool plain = (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+        entries.push_back({fromWide(name), plain, unixSeconds(found.ftLastWriteTime)});
+    } while (FindNextFileW(find, &found));
+    const DWORD err = GetLastError();
+    FindClose(find);
+    if (err != ERROR_NO_MORE_FILES) return std::unexpected(base::Error{SystemMessage(static_cast<int>(err))});
+    return entries;
+}
+
+std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::string& name, std::size_t limit,
+                                         std::string& out) {
+    out.clear();
+    // The link itself is opened, not what it leads to, and refused below.
+    WindowsHandle file(CreateFileW(join(folder, name).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) return systemError();
+    if (GetFileType(file.h) != FILE_TYPE_DISK) return base::Error{"is not a regular file"};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.h, &info)) return systemError();
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return base::Error{"is a symbolic link or junction"};
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return base::Error{"is not a regular file"};
+    const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > limit) return FileTooLarge(limit);
+    out.resize(static_cast<std::size_t>(size) + 1);
+    std::size_t have = 0;
+    for (;;) {
+        if (have == out.size()) {
+            if (out.size() > limit) return FileTooLarge(limit);
+            out.resize(out.size() * 2 > limit + 1 ? limit + 1 : out.size() * 2);
+        }
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.size() - have, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(file.h, out.data() + have, want, &got, nullptr)) return systemError();
+        if (got == 0) break;
+        have += got;
+    }
+    if (have > limit) return FileTooLarge(limit);
+    out.resize(have);
+    return std::nullopt;
+}
+
+}  // namespace platform
