@@ -173,12 +173,14 @@ std::string CsvRow(const HostFile& file) {
     return line + "\r\n";
 }
 
-std::string ForConsole(std::string_view text) {
+std::string ForConsole(std::string_view text) { return forConsole(text, false); }
+
+std::string forConsole(std::string_view text, bool keepBlanks) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
         const unsigned char b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F && c != '\\') {
+        if ((b > 0x20 || (keepBlanks && b == 0x20)) && b < 0x7F && c != '\\') {
             out += c;
         } else {
             out += "\\x";
@@ -194,7 +196,7 @@ std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, in
     case FindingKind::SharedUuid: line = "shared uuid " + f.subject; break;
     case FindingKind::PlaceholderUuid: line = "placeholder uuid " + f.subject + " (" + f.detail + ")"; break;
     case FindingKind::SharedMac: line = "shared mac " + f.subject; break;
-    case FindingKind::BadFile: return "bad file " + ForConsole(f.subject) + ".txt: " + ForConsole(f.detail);
+    case FindingKind::BadFile: return "bad file " + ForConsole(f.subject) + ".txt: " + forConsole(f.detail, true);
     case FindingKind::StaleFile:
         return "stale file " + ForConsole(f.subject) + ".txt: written " + f.detail + ", more than " +
                std::to_string(staleDays) + " days ago";

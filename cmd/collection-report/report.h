@@ -59,9 +59,11 @@ std::string CsvHeader();
 std::string CsvRow(const HostFile& file);
 
 // Text from a file for the console: printable ASCII as it is, every other
-// byte and the backslash as \xHH, so nothing from a file can move the cursor,
-// change colours or pass for another line.
+// byte, the blank and the backslash as \xHH, so nothing from a file can move
+// the cursor, change colours, pass for another line or split a list of
+// hosts. forConsole can keep blanks, for the reasons this command words.
 std::string ForConsole(std::string_view text);
+std::string forConsole(std::string_view text, bool keepBlanks);
 
 // A finding as one line of the report (without the line end).
 std::string FindingLine(const Finding& finding, const std::vector<HostFile>& files, int staleDays);

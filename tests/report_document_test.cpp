@@ -1,0 +1,155 @@
+// The report's reader of collected files: every document the command writes
+// in its scenarios reads back as the reference parser sees it, and each way
+// a file can fail to be one gives its reason.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cmd/collection-report/document.h"
+#include "json_reference.h"
+
+namespace {
+
+using report::ReadDocument;
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const reference::Value* member(const reference::Value& object, std::string_view key) {
+    for (std::size_t i = 0; i < object.keys.size(); ++i) {
+        if (object.keys[i] == key) return &object.elements[i];
+    }
+    return nullptr;
+}
+
+// A document cut short is refused, as the reference parser refuses it.
+TEST(ReportDocument, EveryScenarioDocumentReadsAsTheReferenceParserSeesIt) {
+    const std::filesystem::path scenarios = SCENARIOS_DIR;
+    if (!std::filesystem::exists(scenarios)) GTEST_SKIP() << "no scenarios at " << scenarios;
+    int read = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scenarios)) {
+        const auto path = entry.path() / "expect.collection.txt";
+        if (!std::filesystem::exists(path)) continue;
+        std::string text = readAll(path);
+        const std::string version = "0123456789abcdef0123456789abcdef01234567";
+        if (const auto at = text.find("@VERSION@"); at != std::string::npos) text.replace(at, 9, version);
+        SCOPED_TRACE(path.string());
+        const auto doc = ReadDocument(text);
+        const auto parsed = reference::ParseJson(text);
+        ASSERT_TRUE(parsed.has_value());
+        if (!parsed->has_value()) {
+            // A scenario whose write fails expects a file cut short.
+            EXPECT_FALSE(doc.has_value());
+            continue;
+        }
+        ASSERT_TRUE(doc.has_value()) << doc.error().text;
+        const reference::Value& root = **parsed;
+        const auto count = [&](std::string_view key) {
+            const reference::Value* list = member(root, key);
+            return list->kind == reference::Value::Kind::Null ? 0 : list->elements.size();
+        };
+        EXPECT_EQ(doc->version, member(root, "version")->text);
+        const reference::Value* identity = member(root, "hostinfo_value");
+        EXPECT_EQ(doc->uuid, member(*identity, "uuid")->text);
+        std::vector<std::string> macs;
+        for (const auto& mac : member(*identity, "mac_addresses")->elements) macs.push_back(mac.text);
+        EXPECT_EQ(doc->macs, macs);
+        EXPECT_EQ(doc->pciAdapters, count("pci_only_interfaces"));
+        EXPECT_EQ(doc->adapters, count("all_interfaces"));
+        ++read;
+    }
+    EXPECT_GT(read, 10);
+}
+
+// A small document, and copies of it with one thing wrong.
+const std::string kGood = R"({
+    "pci_only_interfaces": [
+        {"Name": "Ethernet", "InterfaceDescription": "Intel", "PnPDeviceID": "PCI\\VEN_8086", "MacAddress": "02:1a:2b:3c:4d:5e"}
+    ],
+    "all_interfaces": null,
+    "hostinfo_value": {"mac_addresses": ["02:1a:2b:3c:4d:5e", "02:aa:bb:cc:dd:ee"], "uuid": "4c4c4544-0042-3510-8052-b4c04f563132"},
+    "version": "v1"
+})";
+
+std::string with(std::string_view from, std::string_view to) {
+    std::string text = kGood;
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+}
+
+TEST(ReportDocument, ReadsTheSmallDocument) {
+    const auto doc = ReadDocument(kGood);
+    ASSERT_TRUE(doc.has_value()) << doc.error().text;
+    EXPECT_EQ(doc->version, "v1");
+    EXPECT_EQ(doc->uuid, "4c4c4544-0042-3510-8052-b4c04f563132");
+    EXPECT_EQ(doc->macs, (std::vector<std::string>{"02:1a:2b:3c:4d:5e", "02:aa:bb:cc:dd:ee"}));
+    EXPECT_EQ(doc->pciAdapters, 1u);
+    EXPECT_EQ(doc->adapters, 0u);
+}
+
+struct BadCase {
+    const char* what;
+    std::string text;
+    std::string reason;  // the start of the error's text
+};
+
+TEST(ReportDocument, EachWayNotToBeADocumentGivesItsReason) {
+    std::string deep = R"({"version": )" + std::string(100000, '[');
+    const BadCase cases[] = {
+        {"empty", "", "unexpected end of JSON input"},
+        {"an array", "[]", "not a JSON object (offset 0)"},
+        {"a byte order mark", "\xEF\xBB\xBF" + kGood, "not a JSON object (offset 0)"},
+        {"invalid UTF-8", with("Intel", "Int\xC3l"), "not UTF-8 (offset "},
+        {"an overlong form", with("Intel", "\xC0\xAF"), "not UTF-8"},
+        {"deep nesting", deep, "\"version\" is not a string (offset 12)"},
+        {"a number for a string", with(R"("v1")", "1"), "\"version\" is not a string"},
+        {"an object for the uuid", with(R"("4c4c4544-0042-3510-8052-b4c04f563132")", "{}"), "\"uuid\" is not a string"},
+        {"a duplicate key", with(R"("version": "v1")", R"("version": "v1", "version": "v2")"),
+         "duplicate key \"version\""},
+        {"a duplicate key in a record", with(R"("Name": "Ethernet")", R"("Name": "Ethernet", "Name": "x")"),
+         "duplicate key \"Name\" in an adapter"},
+        {"an unknown key", with(R"("version": "v1")", R"("version": "v1", "extra": 1)"), "unknown key (offset"},
+        {"a missing key", with(R"(,
+    "version": "v1")", ""), "missing key \"version\""},
+        {"a record without its MAC", with(R"(, "MacAddress": "02:1a:2b:3c:4d:5e")", ""),
+         "missing key \"MacAddress\" in an adapter"},
+        {"a record that is a string", with(R"({"Name": "Ethernet", "InterfaceDescription": "Intel", "PnPDeviceID": "PCI\\VEN_8086", "MacAddress": "02:1a:2b:3c:4d:5e"})", R"("x")"),
+         "an adapter of \"pci_only_interfaces\" is not an object"},
+        {"a list that is an object", with(R"("all_interfaces": null)", R"("all_interfaces": {})"),
+         "\"all_interfaces\" is neither null nor an array"},
+        {"an upper-case uuid", with("4c4c4544-0042", "4C4C4544-0042"), "\"uuid\" is not a canonical UUID"},
+        {"a short uuid", with("-b4c04f563132", "-b4c04f56313"), "\"uuid\" is not a canonical UUID"},
+        {"a MAC with dashes", with(R"(["02:1a:2b:3c:4d:5e")", R"(["02-1A-2B-3C-4D-5E")"), "a MAC address is not canonical"},
+        {"a MAC that is a number", with(R"(["02:1a:2b:3c:4d:5e")", "[1"), "a MAC address is not a string"},
+        {"no MAC address", with(R"(["02:1a:2b:3c:4d:5e", "02:aa:bb:cc:dd:ee"])", "[]"), "\"mac_addresses\" is empty"},
+        {"no uuid", with(R"(, "uuid": "4c4c4544-0042-3510-8052-b4c04f563132")", ""), "missing key \"uuid\""},
+        {"text after the document", kGood + "{}", "invalid character '{' after top-level value"},
+        {"a document cut short", kGood.substr(0, kGood.size() / 2), "unexpected end of JSON input"},
+        {"larger than the limit", std::string(report::kMaxDocumentSize + 1, ' '), "larger than 64 MiB"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto doc = ReadDocument(c.text);
+        ASSERT_FALSE(doc.has_value());
+        EXPECT_EQ(doc.error().text.substr(0, c.reason.size()), c.reason) << doc.error().text;
+    }
+}
+
+TEST(ReportDocument, TheReasonNeverQuotesTheFile) {
+    const std::string secret = "SECRET\x1b[31m";
+    for (const std::string& text : {with(R"("version": "v1")", R"("version": "v1", ")" + secret + R"(": 1)"),
+                                    with("4c4c4544-0042", secret)}) {
+        const auto doc = ReadDocument(text);
+        ASSERT_FALSE(doc.has_value());
+        EXPECT_EQ(doc.error().text.find("SECRET"), std::string::npos) << doc.error().text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// What collection-report makes of the files it read: the findings, the CSV
+// and the console's text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "cmd/collection-report/report.h"
+
+namespace {
+
+using report::Finding;
+using report::FindingKind;
+using report::HostFile;
+using report::Identity;
+
+constexpr std::int64_t kNow = 1'800'000'000;  // 2027-01-15T08:00:00Z
+constexpr std::int64_t kDay = 86400;
+
+HostFile host(std::string name, std::string uuid, std::vector<std::string> macs, std::string version = "v1",
+              std::int64_t age = 0) {
+    return {std::move(name), kNow - age, Identity{std::move(version), std::move(uuid), std::move(macs), 1, 2}};
+}
+
+HostFile bad(std::string name, std::string reason) {
+    return {std::move(name), kNow, std::unexpected(base::Error{std::move(reason)})};
+}
+
+std::vector<std::string> lines(const std::vector<HostFile>& files, int days = 7) {
+    std::vector<std::string> out;
+    for (const Finding& f : report::Findings(files, kNow, days)) out.push_back(report::FindingLine(f, files, days));
+    return out;
+}
+
+const std::string kA = "4c4c4544-0042-3510-8052-b4c04f563132";
+const std::string kB = "4c4c4544-0042-3510-8052-b4c04f563133";
+
+TEST(ReportFindings, NoneAmongDistinctHosts) {
+    EXPECT_TRUE(lines({host("a", kA, {"02:00:00:00:00:01"}), host("b", kB, {"02:00:00:00:00:02"})}).empty());
+}
+
+TEST(ReportFindings, EachKindWithItsHosts) {
+    struct Case {
+        const char* what;
+        std::vector<HostFile> files;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a shared uuid",
+         {host("a", kA, {"02:00:00:00:00:01"}), host("b", kB, {"02:00:00:00:00:02"}), host("c", kA, {"02:00:00:00:00:03"})},
+         {"shared uuid " + kA + ": a c"}},
+        {"a shared MAC address, listed twice by one host",
+         {host("a", kA, {"02:00:00:00:00:01", "02:00:00:00:00:01"}), host("b", kB, {"02:00:00:00:00:01"})},
+         {"shared mac 02:00:00:00:00:01: a b"}},
+        {"a MAC address one host lists twice is not shared", {host("a", kA, {"02:00:00:00:00:01", "02:00:00:00:00:01"})}, {}},
+        {"a bad file", {host("a", kA, {"02:00:00:00:00:01"}), bad("b", "not UTF-8 (offset 3)")},
+         {"bad file b.txt: not UTF-8 (offset 3)"}},
+        {"a stale file, and one just inside the limit",
+         {host("a", kA, {"02:00:00:00:00:01"}, "v1", 7 * kDay + 1), host("b", kB, {"02:00:00:00:00:02"}, "v1", 7 * kDay)},
+         {"stale file a.txt: written 2027-01-08T07:59:59Z, more than 7 days ago"}},
+        {"two versions", {host("a", kA, {"02:00:00:00:00:01"}, "v2"), host("b", kB, {"02:00:00:00:00:02"}, "v1"),
+                          host("c", "4c4c4544-0042-3510-8052-b4c04f563134", {"02:00:00:00:00:03"}, "v2")},
+         {"version v1: b", "version v2: a c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(lines(c.files), c.expected);
+    }
+}
+
+TEST(ReportFindings, EveryKnownPlaceholderWithItsSource) {
+    for (const report::Placeholder& p : report::KnownPlaceholders()) {
+        SCOPED_TRACE(p.uuid);
+        ASSERT_FALSE(p.source.empty());
+        const auto found = lines({host("a", std::string(p.uuid), {"02:00:00:00:00:01"})});
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0], "placeholder uuid " + std::string(p.uuid) + " (" + std::string(p.source) + "): a");
+    }
+    // Two hosts with the placeholder: shared and a placeholder, in that order.
+    const std::string zeros = "00000000-0000-0000-0000-000000000000";
+    const auto found = lines({host("a", zeros, {"02:00:00:00:00:01"}), host("b", zeros, {"02:00:00:00:00:02"})});
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], "shared uuid " + zeros + ": a b");
+    EXPECT_EQ(found[1].substr(0, 21), "placeholder uuid 0000");
+}
+
+TEST(ReportFindings, BadFilesAreInNoOtherFinding) {
+    const auto found = lines({bad("a", "x"), bad("b", "x"), host("c", kA, {"02:00:00:00:00:01"})});
+    EXPECT_EQ(found, (std::vector<std::string>{"bad file a.txt: x", "bad file b.txt: x"}));
+}
+
+TEST(ReportHostOf, OnlyNamesEndingInTxtWithAHost) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"pc-001.txt", "pc-001"}, {"a.b.txt", "a.b"},   {".txt", ""},          {"pc.TXT", ""},
+        {"pc.txt.partial", ""},   {"pc.txt ", ""},      {"collection.txt", "collection"},
+        {"pc", ""},               {"txt", ""},
+    };
+    for (const auto& [name, hostName] : cases) EXPECT_EQ(report::HostOf(name), hostName) << name;
+}
+
+TEST(ReportCsv, HeaderAndRows) {
+    EXPECT_EQ(report::CsvHeader(), "host,file_time,version,uuid,mac_addresses,pci_adapters,adapters,status\r\n");
+    EXPECT_EQ(report::CsvRow(host("pc", kA, {"02:00:00:00:00:01", "02:00:00:00:00:02"})),
+              "\"pc\",\"2027-01-15T08:00:00Z\",\"v1\",\"" + kA +
+                  "\",\"02:00:00:00:00:01 02:00:00:00:00:02\",\"1\",\"2\",\"ok\"\r\n");
+    EXPECT_EQ(report::CsvRow(bad("pc", "not UTF-8 (offset 3)")),
+              "\"pc\",\"2027-01-15T08:00:00Z\",\"\",\"\",\"\",\"\",\"\",\"not UTF-8 (offset 3)\"\r\n");
+}
+
+TEST(ReportCsv, QuotesAndFormulasMadeInert) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "\"plain\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"a,b", "\"a,b\""},
+        {"=cmd|' /C calc'!A0", "\"'=cmd|' /C calc'!A0\""},
+        {"+1", "\"'+1\""},
+        {"-1", "\"'-1\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tx", "\"'\xEF\xBF\xBDx\""},
+        {"\rx", "\"'\xEF\xBF\xBDx\""},
+        {"line\nbreak", "\"line\xEF\xBF\xBD" "break\""},
+        {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
+        {"bad\xFFutf8", "\"bad\xEF\xBF\xBDutf8\""},
+        {"a=b", "\"a=b\""},
+    };
+    for (const auto& [version, field] : cases) {
+        SCOPED_TRACE(version);
+        const std::string row = report::CsvRow(host("pc", kA, {"02:00:00:00:00:01"}, version));
+        EXPECT_NE(row.find("," + field + ","), std::string::npos) << row;
+    }
+    // The host, from a file name, too.
+    EXPECT_EQ(report::CsvRow(bad("=HYPERLINK(1)", "x")).substr(0, 17), "\"'=HYPERLINK(1)\",");
+}
+
+TEST(ReportConsole, NothingFromAFileReachesTheConsoleRaw) {
+    EXPECT_EQ(report::ForConsole("pc-001"), "pc-001");
+    EXPECT_EQ(report::ForConsole("a b\\c"), "a\\x20b\\x5cc");
+    EXPECT_EQ(report::ForConsole("\x1b[2J\r\nfake finding"), "\\x1b[2J\\x0d\\x0afake\\x20finding");
+    EXPECT_EQ(report::ForConsole("caf\xC3\xA9"), "caf\\xc3\\xa9");
+    const std::vector<HostFile> files = {host("x\ny", kA, {"02:00:00:00:00:01"}, "v\x1b"),
+                                         host("z", kB, {"02:00:00:00:00:02"}, "v2")};
+    for (const std::string& line : lines(files)) {
+        EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) << line;
+    }
+}
+
+TEST(ReportTime, IsoUtc) {
+    EXPECT_EQ(report::IsoTime(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(report::IsoTime(951782400), "2000-02-29T00:00:00Z");
+    EXPECT_EQ(report::IsoTime(kNow), "2027-01-15T08:00:00Z");
+    EXPECT_EQ(report::IsoTime(-1), "1969-12-31T23:59:59Z");
+}
+
+}  // namespace
