@@ -56,6 +56,13 @@ add_test(NAME wine.no_orphaned_query
           $<TARGET_FILE:fake_powershell> ${CMAKE_CURRENT_SOURCE_DIR}/e2e/standalone/killed-during-query)
 set_tests_properties(wine.no_orphaned_query PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 120)
 
+# collection-report on a folder of files collection.exe wrote for the sample
+# host with different stand-in answers, and files that are not documents.
+add_test(NAME wine.report_e2e
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/report/report-e2e.sh $<TARGET_FILE:collection-report>
+          $<TARGET_FILE:collection> $<TARGET_FILE:fake_powershell> ${PROJECT_SOURCE_DIR}/examples/host ${WINE})
+set_tests_properties(wine.report_e2e PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 300)
+
 # The version resource and the manifest, read back as Windows reads them.
 add_executable(resource_probe resource_probe.cpp)
 target_link_libraries(resource_probe PRIVATE version)

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# collection-report end to end, on a folder of files that collection itself
+# wrote for the sample host with different stand-in answers, plus files that
+# are not documents. Checks the findings printed, the CSV, the exit status,
+# and the command's own failures.
+#
+#   tests/report/report-e2e.sh REPORT COLLECTION STANDIN EXAMPLE_HOST [WINE]
+#
+# With WINE, the two commands are Windows builds run through it, and the
+# stand-in is powershell.exe; links are not made (Wine shows a Unix link to a
+# file as the file).
+set -euo pipefail
+report=$(realpath "$1") collection=$(realpath "$2") standin=$(realpath "$3") example=$(cd "$4" && pwd) wine=${5:-}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAILED: $1"; exit 1; }
+native() { if [ -n "$wine" ]; then echo "Z:$1" | tr / "\\\\"; else echo "$1"; fi; }
+run() { if [ -n "$wine" ]; then "$wine" "$@"; else "$@"; fi; }
+
+mkdir "$tmp/bin" "$tmp/drop"
+if [ -n "$wine" ]; then cp "$standin" "$tmp/bin/powershell.exe"; else cp "$standin" "$tmp/bin/powershell"; fi
+# collection.txt of the sample host with SCENARIO's answers, as HOST.txt.
+collect() {
+  local host=$1 scenario=$2
+  mkdir -p "$tmp/run/$host"
+  (cd "$tmp/run/$host" && PATH="$tmp/bin:$PATH" WINEPATH=$(native "$tmp/bin") \
+    FAKE_POWERSHELL_SCENARIO=$(native "$scenario") FAKE_POWERSHELL_LOG=$(native "$tmp/run/$host/calls.log") \
+    run "$collection" >"$tmp/run/$host/out" 2>&1) || fail "collection for $host: $(cat "$tmp/run/$host/out")"
+  cp "$tmp/run/$host/collection.txt" "$tmp/drop/$host.txt"
+}
+# A copy of the sample host's answers with its UUID and, when given, one
+# MAC address changed.
+variant() {
+  local name=$1 uuid=$2 mac=${3:-}
+  cp -r "$example" "$tmp/$name"
+  printf '%s\r\n' "$uuid" >"$tmp/$name/uuid.out"
+  if [ -n "$mac" ]; then sed -i "s/02-1A-2B-3C-4D-5E/$mac/g; s/02-11-22-33-44-55/02-11-22-33-44-56/" "$tmp/$name/adapters.out"; fi
+}
+variant zeros 00000000-0000-0000-0000-000000000000 02-1A-2B-3C-4D-5F
+variant other 4C4C4544-0042-3510-8052-B4C04F563199 02-1A-2B-3C-4D-60
+collect pc-alpha "$example"
+collect pc-beta "$example"
+collect pc-gamma "$tmp/zeros"
+collect pc-delta "$tmp/other"
+version=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["version"])' "$tmp/drop/pc-alpha.txt")
+
+# What is not a document, and what is not a host's file at all.
+head -c 100 "$tmp/drop/pc-alpha.txt" >"$tmp/drop/cut.txt"
+printf '=HYPERLINK("x")' >"$tmp/drop/=formula.txt"
+mkdir "$tmp/drop/folder.txt"
+echo notes >"$tmp/drop/notes.md"
+cp "$tmp/drop/pc-alpha.txt" "$tmp/drop/pc-alpha.txt.1234.partial"
+cp "$tmp/drop/pc-alpha.txt" "$tmp/drop/.txt"
+if [ -z "$wine" ]; then ln -s "$tmp/drop/pc-delta.txt" "$tmp/drop/link.txt"; fi
+touch -d '2020-01-02 03:04:05 UTC' "$tmp/drop/pc-delta.txt"
+
+status=0
+run "$report" --csv "$(native "$tmp/report.csv")" "$(native "$tmp/drop")" >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
+[ "$status" = 1 ] || fail "the report ended with $status: $(cat "$tmp/stderr")"
+[ ! -s "$tmp/stderr" ] || fail "the report printed to standard error: $(cat "$tmp/stderr")"
+link_line=
+[ -n "$wine" ] || link_line='bad file link.txt: not a plain file (a link, folder or device)'
+expected=$(grep -v '^$' <<EXPECTED
+shared uuid 4c4c4544-0042-3510-8052-b4c04f563132: pc-alpha pc-beta
+placeholder uuid 00000000-0000-0000-0000-000000000000 (System Management BIOS (SMBIOS) Reference Specification, DSP0134: the UUID of the system information structure is all 00h when not present, all FFh when not set): pc-gamma
+shared mac 02:11:22:33:44:55: pc-alpha pc-beta
+shared mac 02:11:22:33:44:56: pc-delta pc-gamma
+shared mac 02:1a:2b:3c:4d:5e: pc-alpha pc-beta
+shared mac 02:66:77:88:99:00: pc-alpha pc-beta pc-delta pc-gamma
+shared mac 02:aa:bb:cc:dd:ee: pc-alpha pc-beta pc-delta pc-gamma
+bad file =formula.txt: not a JSON object (offset 0)
+bad file cut.txt: unexpected end of JSON input
+bad file folder.txt: not a plain file (a link, folder or device)
+$link_line
+stale file pc-delta.txt: written 2020-01-02T03:04:05Z, more than 7 days ago
+EXPECTED
+)
+hosts=7
+[ -z "$wine" ] && hosts=8
+findings=$(grep -c . <<<"$expected")
+[ "$(tr -d '\r' <"$tmp/stdout")" = "$expected"$'\n'"$hosts hosts, $findings findings" ] ||
+  fail "the findings: $(diff <(echo "$expected") "$tmp/stdout")"
+
+# The CSV: a header and one row per host in name order, each field quoted,
+# the formula made inert.
+python3 - "$tmp/report.csv" "$version" "$([ -z "$wine" ] && echo link)" <<'PY' || fail "the CSV"
+import csv, sys
+path, version, link = sys.argv[1], sys.argv[2], sys.argv[3]
+raw = open(path, 'rb').read()
+assert raw.endswith(b'\r\n') and b'\r\n' in raw
+rows = list(csv.reader(open(path, encoding='utf-8', newline='')))
+assert rows[0] == ['host', 'file_time', 'version', 'uuid', 'mac_addresses', 'pci_adapters', 'adapters', 'status'], rows[0]
+hosts = [r[0] for r in rows[1:]]
+want = ["'=formula", 'cut', 'folder'] + (['link'] if link else []) + ['pc-alpha', 'pc-beta', 'pc-delta', 'pc-gamma']
+assert hosts == want, hosts
+alpha = rows[hosts.index('pc-alpha') + 1]
+assert alpha[2:] == [version, '4c4c4544-0042-3510-8052-b4c04f563132',
+                     '02:1a:2b:3c:4d:5e 02:aa:bb:cc:dd:ee 02:11:22:33:44:55 02:66:77:88:99:00', '2', '6', 'ok'], alpha
+delta = rows[hosts.index('pc-delta') + 1]
+assert delta[1] == '2020-01-02T03:04:05Z', delta
+cut = rows[hosts.index('cut') + 1]
+assert cut[2:7] == [''] * 5 and cut[7] == 'unexpected end of JSON input', cut
+for line in raw.split(b'\r\n')[1:-1]:
+    assert line.startswith(b'"') and line.endswith(b'"'), line
+PY
+
+# A folder of one good, fresh file: no findings, status 0; --days 0 makes it
+# stale.
+mkdir "$tmp/clean"
+cp "$tmp/drop/pc-delta.txt" "$tmp/clean/"
+touch "$tmp/clean/pc-delta.txt"
+status=0
+out=$(run "$report" "$(native "$tmp/clean")" | tr -d '\r') || status=$?
+if [ "$status" != 0 ] || [ "$out" != "1 host, 0 findings" ]; then fail "the clean folder: $status, $out"; fi
+touch -d '1 hour ago' "$tmp/clean/pc-delta.txt"
+status=0
+out=$(run "$report" --days 0 "$(native "$tmp/clean")" | tr -d '\r') || status=$?
+if [ "$status" != 1 ] || [ "$(grep -c '^stale file' <<<"$out")" != 1 ]; then fail "--days 0: $status, $out"; fi
+
+# Its own failures: 2, with a message on standard error and nothing else.
+own() {
+  local status=0
+  run "$report" "$@" >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
+  [ "$status" = 2 ] || fail "collection-report $* ended with $status"
+  [ ! -s "$tmp/stdout" ] || fail "collection-report $* printed: $(cat "$tmp/stdout")"
+  tr -d '\r' <"$tmp/stderr"
+}
+[[ "$(own "$(native "$tmp/no such folder")")" == "collection-report: cannot read the folder "*"no\x20such\x20folder: "* ]] ||
+  fail "a missing folder: $(cat "$tmp/stderr")"
+[ "$(own)" = $'collection-report: no folder given\nusage: collection-report [--days N] [--csv FILE] FOLDER' ] ||
+  fail "no folder: $(cat "$tmp/stderr")"
+[[ "$(own --days x "$(native "$tmp/clean")")" == "collection-report: --days takes a whole number"* ]] || fail "--days x"
+[[ "$(own --bogus "$(native "$tmp/clean")")" == "collection-report: unknown option --bogus"* ]] || fail "--bogus"
+[[ "$(own --csv "$(native "$tmp/no such folder/x.csv")" "$(native "$tmp/clean")")" == "collection-report: cannot write "* ]] ||
+  fail "an unwritable CSV: $(cat "$tmp/stderr")"
+echo "ok: $hosts hosts, $findings findings; CSV; a clean folder; its own failures"
