@@ -2,10 +2,10 @@
 """Builds the Windows Installer package of a release with wixl, the same
 bytes for the same inputs.
 
-Usage: msi.py OUT.msi VERSION EXE
+Usage: msi.py OUT.msi VERSION EXE REPORT
 
-The package installs EXE as collection.exe, and the files that
-packaging/files.txt lists, into C:\\Program Files\\collection;
+The package installs EXE as collection.exe, REPORT as collection-report.exe,
+and the files that packaging/files.txt lists, into C:\\Program Files\\collection;
 packaging/collection.wxs names them all. What wixl cannot write is added
 after it with msibuild: the data folder C:\\ProgramData\\collection's ACL
 (an MsiLockPermissionsEx row), the custom actions that register, keep and
@@ -171,8 +171,8 @@ def package_code(version, files):
     return '{' + str(uuid.uuid5(UPGRADE_CODE, h.hexdigest())).upper() + '}'
 
 
-def build_msi(out, version, exe):
-    """The package of EXE at VERSION, written to OUT."""
+def build_msi(out, version, exe, report):
+    """The package of EXE and REPORT at VERSION, written to OUT."""
     out = os.path.abspath(out)
     exe_version = version_resource(exe)['FixedFileVersion']
     if exe_version is None:
@@ -184,8 +184,10 @@ def build_msi(out, version, exe):
     with tempfile.TemporaryDirectory() as tmp:
         staged = os.path.join(tmp, 'files')
         os.mkdir(staged)
-        files = [os.path.join(staged, 'collection.exe')] + staged_release_files(exe, version, staged)
+        files = [os.path.join(staged, 'collection.exe'), os.path.join(staged, 'collection-report.exe')]
         shutil.copyfile(exe, files[0])
+        shutil.copyfile(report, files[1])
+        files += staged_release_files(exe, version, staged)
         for path in files:
             os.utime(path, (stamp, stamp))
         built = os.path.join(tmp, 'collection.msi')
@@ -210,10 +212,10 @@ def build_msi(out, version, exe):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    build_msi(*sys.argv[1:4])
+    build_msi(*sys.argv[1:5])
     print(os.path.abspath(sys.argv[1]))
     return 0
 

@@ -7,16 +7,17 @@ import zipfile
 from common import file_epoch, sha256, staged_release_files
 
 
-def write_zip(outdir, version, exe):
-    """OUTDIR/collection-VERSION-win64.zip: EXE as collection.exe, then the
-    files that packaging/files.txt lists, as staged_release_files gives them,
+def write_zip(outdir, version, exe, report):
+    """OUTDIR/collection-VERSION-win64.zip: EXE as collection.exe, REPORT as
+    collection-report.exe, then the files that packaging/files.txt lists, as staged_release_files gives them,
     each under its own name, in that order, dated SOURCE_DATE_EPOCH (the
     commit's time unless set), with fixed permissions. Returns its path."""
     stamp = time.gmtime(file_epoch())[:6]
     path = os.path.join(outdir, f'collection-{version}-win64.zip')
     with tempfile.TemporaryDirectory() as staging, zipfile.ZipFile(path + '.new', 'w') as zf:
         files = staged_release_files(exe, version, staging)
-        for source, entry in [(exe, 'collection.exe')] + [(f, os.path.basename(f)) for f in files]:
+        entries = [(exe, 'collection.exe'), (report, 'collection-report.exe')]
+        for source, entry in entries + [(f, os.path.basename(f)) for f in files]:
             info = zipfile.ZipInfo(entry, date_time=stamp)
             info.create_system = 3  # permissions below are Unix ones
             info.external_attr = (0o100000 | (0o755 if entry.endswith('.exe') else 0o644)) << 16

@@ -9,9 +9,9 @@
 # against the official CycloneDX schema, the notices against the map, and
 # SHA256SUMS.
 #
-#   tests/release/release-test.sh EXE MAP COMMIT_FILE
+#   tests/release/release-test.sh EXE REPORT MAP COMMIT_FILE
 set -euo pipefail
-exe=$(realpath "$1") map=$(realpath "$2") commit_file=$(realpath "$3")
+exe=$(realpath "$1") report=$(realpath "$2") map=$(realpath "$3") commit_file=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 tmp=$(mktemp -d)
@@ -22,22 +22,24 @@ carried() { python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.Zip
 # The rows of one table of a package, without its three header lines.
 rows() { msiinfo export "$1" "$2" | tail -n +4 | tr -d '\r' | sort; }
 property() { rows "$1" Property | awk -F'\t' -v p="$2" '$1 == p {print $2}'; }
-# collection.exe, then what packaging/files.txt lists, by name.
-installed="collection.exe $(grep -v '^#' "$root/packaging/files.txt" | xargs -n1 basename | tr '\n' ' ' | sed 's/ $//')"
+# collection.exe, collection-report.exe, then what packaging/files.txt lists,
+# by name.
+installed="collection.exe collection-report.exe $(grep -v '^#' "$root/packaging/files.txt" | xargs -n1 basename | tr '\n' ' ' | sed 's/ $//')"
 # Of those, the files of packaging/, which the release carries as they are.
 packaged=$(grep '^packaging/' "$root/packaging/files.txt" | xargs -n1 basename)
 
 # The output folder is made anew: what was in it before goes.
 mkdir "$tmp/plain" && echo stray >"$tmp/plain/stray.txt"
-python3 "$root/release/release.py" "$exe" "$map" "$commit_file" "$tmp/plain" 9.9.9 >/dev/null
+python3 "$root/release/release.py" "$exe" "$report" "$map" "$commit_file" "$tmp/plain" 9.9.9 >/dev/null
 cd "$tmp/plain"
-[ "$(printf '%s ' *)" = "SHA256SUMS collection-9.9.9-codes.txt collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection.exe " ] ||
+[ "$(printf '%s ' *)" = "SHA256SUMS collection-9.9.9-codes.txt collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection-report.exe collection.exe " ] ||
   fail "unsigned release holds: $(printf '%s ' *)"
-[ "$(awk '{print $2}' SHA256SUMS | tr '\n' ' ')" = "collection-9.9.9-codes.txt collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection.exe " ] ||
+[ "$(awk '{print $2}' SHA256SUMS | tr '\n' ' ')" = "collection-9.9.9-codes.txt collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection-report.exe collection.exe " ] ||
   fail "SHA256SUMS: $(cat SHA256SUMS)"
 sha256sum --quiet -c SHA256SUMS || fail "SHA256SUMS does not hold"
 [ "$(entries collection-9.9.9-win64.zip)" = "$installed" ] || fail "zip entries: $(entries collection-9.9.9-win64.zip)"
 cmp -s <(carried collection-9.9.9-win64.zip collection.exe) "$exe" || fail "the zip does not carry the built collection.exe"
+cmp -s <(carried collection-9.9.9-win64.zip collection-report.exe) "$report" || fail "the zip does not carry the built collection-report.exe"
 for f in $packaged; do
   cmp -s <(carried collection-9.9.9-win64.zip "$f") "$root/packaging/$f" || fail "the zip's $f is not packaging/$f"
 done
@@ -46,7 +48,7 @@ python3 "$here/check-task.py" "$root/packaging/collection-task.xml" || fail "the
 python3 - collection-9.9.9-win64.zip <<'EOF' || fail "the zip's file modes"
 import sys, zipfile
 for info in zipfile.ZipFile(sys.argv[1]).infolist():
-    want = 0o100755 if info.filename == 'collection.exe' else 0o100644
+    want = 0o100755 if info.filename.endswith('.exe') else 0o100644
     assert (info.create_system, info.external_attr >> 16) == (3, want), (info.filename, oct(info.external_attr >> 16))
 EOF
 echo "zip: $(entries collection-9.9.9-win64.zip)"
@@ -57,6 +59,7 @@ msi=collection-9.9.9-x64.msi
   fail "package files: $(rows $msi File | cut -f3)"
 mkdir files && (cd files && msiextract ../$msi >/dev/null)
 cmp -s "files/collection/collection.exe" "$exe" || fail "the package does not carry the built collection.exe"
+cmp -s "files/collection/collection-report.exe" "$report" || fail "the package does not carry the built collection-report.exe"
 for f in $packaged; do
   cmp -s "files/collection/$f" "$root/packaging/$f" || fail "the package's $f is not packaging/$f"
 done
@@ -156,13 +159,13 @@ rows $msi Directory | grep -q $'^DATADIR\tCommonAppDataFolder\tcollection$' || f
   fail "the codes file: $(cat -A collection-9.9.9-codes.txt)"
 ! msiinfo tables $msi | grep -qx LockPermissions || fail "both LockPermissions and MsiLockPermissionsEx"
 # A second version: the same UpgradeCode, another ProductCode.
-python3 "$root/release/msi.py" "$tmp/next.msi" 9.9.10 "$exe" >/dev/null
+python3 "$root/release/msi.py" "$tmp/next.msi" 9.9.10 "$exe" "$report" >/dev/null
 [ "$(property $msi UpgradeCode)" = "{5FC60455-C158-4356-9CE3-83EBDC3074D5}" ] || fail "UpgradeCode $(property $msi UpgradeCode)"
 [ "$(property "$tmp/next.msi" UpgradeCode)" = "$(property $msi UpgradeCode)" ] || fail "the UpgradeCode changed with the version"
 [ "$(property "$tmp/next.msi" ProductCode)" != "$(property $msi ProductCode)" ] || fail "two versions, one ProductCode"
 # The package code comes from the whole content: another exe, another code.
 { cat "$exe"; printf 'other'; } >"$tmp/other.exe"
-python3 "$root/release/msi.py" "$tmp/other.msi" 9.9.9 "$tmp/other.exe" >/dev/null
+python3 "$root/release/msi.py" "$tmp/other.msi" 9.9.9 "$tmp/other.exe" "$report" >/dev/null
 revision() { msiinfo suminfo "$1" | sed -n 's/^Revision number (UUID): //p'; }
 if [ -z "$(revision $msi)" ] || [ "$(revision "$tmp/other.msi")" = "$(revision $msi)" ]; then
   fail "two packages of different exes share the package code $(revision $msi)"
@@ -267,14 +270,14 @@ cat >"$tmp/stub/dpkg-query" <<'EOF'
 #!/bin/sh
 case "$1" in -W) echo "0.0-1 all" ;; *) exec /usr/bin/dpkg-query "$@" ;; esac
 EOF
-PATH="$tmp/stub:$PATH" python3 "$root/release/release.py" "$exe" "$map" "$commit_file" "$tmp/refused" 9.9.9 \
+PATH="$tmp/stub:$PATH" python3 "$root/release/release.py" "$exe" "$report" "$map" "$commit_file" "$tmp/refused" 9.9.9 \
   >/dev/null 2>&1 && fail "a release with notices of other versions was made"
 [ ! -e "$tmp/refused" ] || fail "a refused release left its folder"
 echo "notices: every component of the link, at the version used"
 
 # A commit time before 1980 (SOURCE_DATE_EPOCH=0) dates the files 1980-01-01,
 # the earliest a zip entry can hold.
-SOURCE_DATE_EPOCH=0 python3 "$root/release/release.py" "$exe" "$map" "$commit_file" "$tmp/epoch" 9.9.9 >/dev/null ||
+SOURCE_DATE_EPOCH=0 python3 "$root/release/release.py" "$exe" "$report" "$map" "$commit_file" "$tmp/epoch" 9.9.9 >/dev/null ||
   fail "no release for SOURCE_DATE_EPOCH=0"
 python3 - "$tmp/epoch/collection-9.9.9-win64.zip" <<'EOF' || fail "the files of a release from before 1980"
 import sys, zipfile
@@ -284,19 +287,22 @@ EOF
 # Signed: the exe in the zip and in the package is the signed one, the
 # package is signed too, and the unsigned exe and package stay beside them.
 bash "$here/test-certificate.sh" "$tmp"
-python3 "$root/release/release.py" "$exe" "$map" "$commit_file" "$tmp/signed" 9.9.9 "$tmp/cert.pem" "$tmp/key.pem" >/dev/null
+python3 "$root/release/release.py" "$exe" "$report" "$map" "$commit_file" "$tmp/signed" 9.9.9 "$tmp/cert.pem" "$tmp/key.pem" >/dev/null
 cd "$tmp/signed"
 [ "$(awk '{print $2}' SHA256SUMS | tr '\n' ' ')" = \
-  "collection-9.9.9-codes.txt collection-9.9.9-win64.zip collection-9.9.9-x64-unsigned.msi collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection-unsigned.exe collection.exe " ] ||
+  "collection-9.9.9-codes.txt collection-9.9.9-win64.zip collection-9.9.9-x64-unsigned.msi collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection-report-unsigned.exe collection-report.exe collection-unsigned.exe collection.exe " ] ||
   fail "signed SHA256SUMS: $(cat SHA256SUMS)"
 sha256sum --quiet -c SHA256SUMS || fail "signed SHA256SUMS does not hold"
 carried collection-9.9.9-win64.zip collection.exe >"$tmp/carried.exe"
 cmp -s "$tmp/carried.exe" collection.exe || fail "the zip does not carry the signed collection.exe"
 osslsigncode verify -CAfile "$tmp/cert.pem" -in collection.exe >/dev/null 2>&1 || fail "collection.exe is not signed"
+osslsigncode verify -CAfile "$tmp/cert.pem" -in collection-report.exe >/dev/null 2>&1 || fail "collection-report.exe is not signed"
+cmp -s collection-report-unsigned.exe "$report" || fail "collection-report-unsigned.exe is not the built file"
 cmp -s collection-unsigned.exe "$exe" || fail "collection-unsigned.exe is not the built file"
 osslsigncode verify -CAfile "$tmp/cert.pem" -in collection-9.9.9-x64.msi >/dev/null 2>&1 || fail "the package is not signed"
 mkdir files && (cd files && msiextract ../collection-9.9.9-x64.msi >/dev/null)
 cmp -s "files/collection/collection.exe" collection.exe || fail "the signed package does not carry the signed exe"
+cmp -s "files/collection/collection-report.exe" collection-report.exe || fail "the signed package does not carry the signed report"
 cmp -s collection-9.9.9-x64-unsigned.msi "$tmp/plain/collection-9.9.9-x64.msi" ||
   fail "collection-9.9.9-x64-unsigned.msi is not the unsigned release's package"
 echo "signed release: exe and package signed, the package carrying the signed exe; the unsigned ones beside them"

@@ -9,14 +9,15 @@
 # A registered task is the file Wine writes for it,
 # C:\windows\system32\tasks\collection (Wine's schtasks cannot list tasks).
 #
-#   tests/wine/msi-test.sh WINE EXE MAP COMMIT_FILE STANDIN SCENARIO FAILING_SCENARIO SCHTASKS
+#   tests/wine/msi-test.sh WINE EXE MAP COMMIT_FILE STANDIN SCENARIO FAILING_SCENARIO SCHTASKS REPORT
 #
 # SCENARIO must succeed and FAILING_SCENARIO fail with status 1 (tests/e2e).
 # SCHTASKS is a stand-in schtasks.exe (fake_schtasks.cpp) that fails what
-# FAKE_SCHTASKS_FAIL names: the package's actions must fail with it.
+# FAKE_SCHTASKS_FAIL names: the package's actions must fail with it. REPORT
+# is the collection-report.exe the package carries.
 set -euo pipefail
 wine=$1 exe=$2 map=$3 commit_file=$4 standin=$5
-scenario=$(cd "$6" && pwd) failing=$(cd "$7" && pwd) fake_schtasks=$8
+scenario=$(cd "$6" && pwd) failing=$(cd "$7" && pwd) fake_schtasks=$8 report=$9
 # Any command that fails where no check expects it says so, with its line:
 # no failure ends the test without a word (functions and command
 # substitutions too; to standard error, which no substitution captures).
@@ -41,11 +42,11 @@ fail() {
 
 # The release's package, version 9.9.9, and a higher one, 9.9.10, whose
 # collection.exe differs by bytes appended after the image (it still runs).
-python3 "$root/release/release.py" "$exe" "$map" "$commit_file" "$tmp/release" 9.9.9 >/dev/null
+python3 "$root/release/release.py" "$exe" "$report" "$map" "$commit_file" "$tmp/release" 9.9.9 >/dev/null
 old_msi=$tmp/release/collection-9.9.9-x64.msi
 mkdir "$tmp/next"
 { cat "$exe"; printf 'next version'; } >"$tmp/next/collection.exe"
-python3 "$root/release/msi.py" "$tmp/next/collection-9.9.10-x64.msi" 9.9.10 "$tmp/next/collection.exe" >/dev/null
+python3 "$root/release/msi.py" "$tmp/next/collection-9.9.10-x64.msi" 9.9.10 "$tmp/next/collection.exe" "$report" >/dev/null
 new_msi=$tmp/next/collection-9.9.10-x64.msi
 
 export WINEPREFIX=$tmp/prefix
@@ -134,7 +135,7 @@ chmod a-w "$data/collection.txt"
 [ "$(msiexec /i "$(winpath "$old_msi")")" = 0 ] || fail "the install failed"
 [ ! -e "$data/collection.txt" ] || fail "a collection.txt there before the install stayed"
 [ "$(registered)" = "collection 9.9.9" ] || fail "registered after the install: $(registered)"
-for f in collection.exe $(grep -v '^#' "$root/packaging/files.txt" | xargs -n1 basename); do
+for f in collection.exe collection-report.exe $(grep -v '^#' "$root/packaging/files.txt" | xargs -n1 basename); do
   [ -f "$program/$f" ] || fail "not installed: $f"
 done
 cmp -s "$program/collection.exe" "$tmp/release/collection.exe" || fail "the installed collection.exe is not the release's"
@@ -264,7 +265,7 @@ echo "downgrade refused with status $status"
 # the task's (cmd.exe ending with 1), unless LET_IT_PASS is set:
 #   failing OUT VERSION CONDITION SEQUENCE
 failing() {
-  python3 "$root/release/msi.py" "$1" "$2" "$tmp/next/collection.exe" >/dev/null
+  python3 "$root/release/msi.py" "$1" "$2" "$tmp/next/collection.exe" "$report" >/dev/null
   msibuild "$1" \
     -q "INSERT INTO \`CustomAction\` (\`Action\`, \`Type\`, \`Source\`, \`Target\`) VALUES ('ForcedFailure', 3106, 'System64Folder', '\"[System64Folder]cmd.exe\" /d /c exit 1')" \
     -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Condition\`, \`Sequence\`) VALUES ('ForcedFailure', '$3 AND NOT LET_IT_PASS', $4)"

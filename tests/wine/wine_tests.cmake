@@ -106,6 +106,7 @@ add_test(NAME windows.signing COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/s
 # package's tables, the SBOM against the CycloneDX schema, the notices
 # against the linker map, SHA256SUMS.
 add_test(NAME windows.release COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/release-test.sh $<TARGET_FILE:collection>
+                                      $<TARGET_FILE:collection-report>
                                       ${CMAKE_BINARY_DIR}/collection.map ${COMMIT_HASH_TXT})
 
 # The package under Wine, in a prefix of its own: install, a run through the
@@ -117,7 +118,7 @@ add_test(NAME wine.msi_install_upgrade_uninstall
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/msi-test.sh ${WINE} $<TARGET_FILE:collection>
           ${CMAKE_BINARY_DIR}/collection.map ${COMMIT_HASH_TXT} $<TARGET_FILE:fake_powershell>
           ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/single-adapter ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/adapter-query-fails
-          $<TARGET_FILE:fake_schtasks>)
+          $<TARGET_FILE:fake_schtasks> $<TARGET_FILE:collection-report>)
 set_tests_properties(wine.msi_install_upgrade_uninstall PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
   TIMEOUT 300)
 
