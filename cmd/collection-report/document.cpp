@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "base/json_scan.h"
 #include "base/utf8.h"
@@ -48,154 +49,164 @@ bool isCanonicalMac(std::string_view s) {
 
 // Reads one object or array of the fixed shape below. Every value is opened
 // by the caller, one level at a time, so nesting deeper than the shape is a
-// wrong type where it starts, and nothing recurses on the file's say.
+// wrong type where it starts, and nothing recurses on the file's say. Each
+// step answers whether it went on; the first error is kept.
 class Reader {
 public:
     explicit Reader(std::string_view s) : c_{s} {}
 
     std::expected<Identity, base::Error> document() {
         Identity out;
-        bool seen[4] = {};
-        static constexpr std::array<std::string_view, 4> keys = {"pci_only_interfaces", "all_interfaces",
-                                                                 "hostinfo_value", "version"};
-        if (auto err = json::ToToken(c_)) return std::unexpected(*err);
-        if (c_.s[c_.i] != '{') return std::unexpected(at("not a JSON object", c_.i));
-        auto more = json::Open(c_);
-        if (!more) return std::unexpected(more.error());
-        while (*more) {
-            std::size_t index = 0;
-            if (auto err = key(keys, index)) return std::unexpected(*err);
-            if (seen[index]) return std::unexpected(at("duplicate key \"" + std::string(keys[index]) + "\"", keyAt_));
-            seen[index] = true;
-            std::optional<base::Error> err;
-            switch (index) {
-            case 0: err = adapters(keys[index], out.pciAdapters); break;
-            case 1: err = adapters(keys[index], out.adapters); break;
-            case 2: err = hostinfo(out); break;
-            default: err = text(keys[index], out.version); break;
-            }
-            if (err) return std::unexpected(*err);
-            more = json::Next(c_, '}');
-            if (!more) return std::unexpected(more.error());
-        }
-        if (auto err = json::End(c_)) return std::unexpected(*err);
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (!seen[i]) return std::unexpected(base::Error{"missing key \"" + std::string(keys[i]) + "\""});
-        }
+        if (!readDocument(out)) return std::unexpected(std::move(error_));
         return out;
     }
 
 private:
+    bool fail(base::Error e) {
+        error_ = std::move(e);
+        return false;
+    }
+    bool ok(std::optional<base::Error> err) { return !err || fail(std::move(*err)); }
+    // Opens a container or passes a separator: whether it goes on, into `more`.
+    bool ok(std::expected<bool, base::Error> next, bool& more) {
+        if (!next) return fail(std::move(next.error()));
+        more = *next;
+        return true;
+    }
+
+    bool readDocument(Identity& out) {
+        static constexpr std::array<std::string_view, 4> keys = {"pci_only_interfaces", "all_interfaces",
+                                                                 "hostinfo_value", "version"};
+        std::array<bool, 4> seen{};
+        if (!ok(json::ToToken(c_))) return false;
+        if (c_.s[c_.i] != '{') return fail(at("not a JSON object", c_.i));
+        bool more = false;
+        if (!ok(json::Open(c_), more)) return false;
+        while (more) {
+            std::size_t index = 0;
+            if (!key(keys, index)) return false;
+            if (seen[index]) return fail(at("duplicate key \"" + std::string(keys[index]) + "\"", keyAt_));
+            seen[index] = true;
+            bool read = false;
+            switch (index) {
+            case 0: read = adapters(keys[index], out.pciAdapters); break;
+            case 1: read = adapters(keys[index], out.adapters); break;
+            case 2: read = hostinfo(out); break;
+            default: read = text(keys[index], out.version); break;
+            }
+            if (!read || !ok(json::Next(c_, '}'), more)) return false;
+        }
+        if (!ok(json::End(c_))) return false;
+        return allSeen(keys, seen, "");
+    }
+
+    template <std::size_t N>
+    bool allSeen(const std::array<std::string_view, N>& keys, const std::array<bool, N>& seen, std::string_view in) {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (!seen[i]) return fail(base::Error{"missing key \"" + std::string(keys[i]) + "\"" + std::string(in)});
+        }
+        return true;
+    }
+
     // The next member's key, which must be one of `keys`: its index. The
     // cursor is left at the member's value.
     template <std::size_t N>
-    std::optional<base::Error> key(const std::array<std::string_view, N>& keys, std::size_t& index) {
-        if (auto err = json::ToKey(c_)) return err;
+    bool key(const std::array<std::string_view, N>& keys, std::size_t& index) {
+        if (!ok(json::ToKey(c_))) return false;
         keyAt_ = c_.i;
-        if (auto err = json::String(c_, &key_)) return err;
+        if (!ok(json::String(c_, &key_))) return false;
         index = 0;
         while (index < N && keys[index] != key_) ++index;
-        if (index == N) return at("unknown key", keyAt_);
-        return json::Colon(c_);
+        if (index == N) return fail(at("unknown key", keyAt_));
+        return ok(json::Colon(c_));
     }
 
-    std::optional<base::Error> text(std::string_view name, std::string& out) {
-        if (c_.s[c_.i] != '"') return at("\"" + std::string(name) + "\" is not a string", c_.i);
+    bool text(std::string_view name, std::string& out) {
+        if (c_.s[c_.i] != '"') return fail(at("\"" + std::string(name) + "\" is not a string", c_.i));
         out.clear();
-        return json::String(c_, &out);
+        return ok(json::String(c_, &out));
     }
 
     // An adapter list: null, or an array of adapter records; `count` is how
     // many it holds.
-    std::optional<base::Error> adapters(std::string_view name, std::size_t& count) {
+    bool adapters(std::string_view name, std::size_t& count) {
         count = 0;
-        if (c_.s[c_.i] == 'n') return json::Literal(c_, "null");
-        if (c_.s[c_.i] != '[') return at("\"" + std::string(name) + "\" is neither null nor an array", c_.i);
-        auto more = json::Open(c_);
-        if (!more) return more.error();
-        while (*more) {
-            if (auto err = json::ToToken(c_)) return err;
-            if (auto err = record(name)) return err;
+        if (c_.s[c_.i] == 'n') return ok(json::Literal(c_, "null"));
+        if (c_.s[c_.i] != '[') return fail(at("\"" + std::string(name) + "\" is neither null nor an array", c_.i));
+        bool more = false;
+        if (!ok(json::Open(c_), more)) return false;
+        while (more) {
+            if (!ok(json::ToToken(c_)) || !record(name)) return false;
             ++count;
-            more = json::Next(c_, ']');
-            if (!more) return more.error();
+            if (!ok(json::Next(c_, ']'), more)) return false;
         }
-        return std::nullopt;
+        return true;
     }
 
-    std::optional<base::Error> record(std::string_view list) {
+    bool record(std::string_view list) {
         static constexpr std::array<std::string_view, 4> keys = {"Name", "InterfaceDescription", "PnPDeviceID",
                                                                  "MacAddress"};
-        const std::string where = "an adapter of \"" + std::string(list) + "\"";
-        if (c_.s[c_.i] != '{') return at(where + " is not an object", c_.i);
-        bool seen[4] = {};
-        auto more = json::Open(c_);
-        if (!more) return more.error();
-        while (*more) {
+        const std::string where = " in an adapter of \"" + std::string(list) + "\"";
+        if (c_.s[c_.i] != '{') return fail(at("an adapter of \"" + std::string(list) + "\" is not an object", c_.i));
+        std::array<bool, 4> seen{};
+        bool more = false;
+        if (!ok(json::Open(c_), more)) return false;
+        while (more) {
             std::size_t index = 0;
-            if (auto err = key(keys, index)) return err;
-            if (seen[index]) return at("duplicate key \"" + std::string(keys[index]) + "\" in " + where, keyAt_);
+            if (!key(keys, index)) return false;
+            if (seen[index]) return fail(at("duplicate key \"" + std::string(keys[index]) + "\"" + where, keyAt_));
             seen[index] = true;
-            if (auto err = text(keys[index], field_)) return err;
-            more = json::Next(c_, '}');
-            if (!more) return more.error();
+            if (!text(keys[index], field_) || !ok(json::Next(c_, '}'), more)) return false;
         }
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (!seen[i]) return at("missing key \"" + std::string(keys[i]) + "\" in " + where, c_.i - 1);
-        }
-        return std::nullopt;
+        return allSeen(keys, seen, where);
     }
 
-    std::optional<base::Error> hostinfo(Identity& out) {
+    bool hostinfo(Identity& out) {
         static constexpr std::array<std::string_view, 2> keys = {"mac_addresses", "uuid"};
-        if (c_.s[c_.i] != '{') return at("\"hostinfo_value\" is not an object", c_.i);
-        bool seen[2] = {};
-        auto more = json::Open(c_);
-        if (!more) return more.error();
-        while (*more) {
+        if (c_.s[c_.i] != '{') return fail(at("\"hostinfo_value\" is not an object", c_.i));
+        std::array<bool, 2> seen{};
+        bool more = false;
+        if (!ok(json::Open(c_), more)) return false;
+        while (more) {
             std::size_t index = 0;
-            if (auto err = key(keys, index)) return err;
-            if (seen[index]) return at("duplicate key \"" + std::string(keys[index]) + "\"", keyAt_);
+            if (!key(keys, index)) return false;
+            if (seen[index]) return fail(at("duplicate key \"" + std::string(keys[index]) + "\"", keyAt_));
             seen[index] = true;
             const std::size_t valueAt = c_.i;
             if (index == 0) {
-                if (auto err = macs(out.macs)) return err;
+                if (!macs(out.macs)) return false;
             } else {
-                if (auto err = text("uuid", out.uuid)) return err;
-                if (!isCanonicalUuid(out.uuid)) return at("\"uuid\" is not a canonical UUID", valueAt);
+                if (!text("uuid", out.uuid)) return false;
+                if (!isCanonicalUuid(out.uuid)) return fail(at("\"uuid\" is not a canonical UUID", valueAt));
             }
-            more = json::Next(c_, '}');
-            if (!more) return more.error();
+            if (!ok(json::Next(c_, '}'), more)) return false;
         }
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (!seen[i]) return base::Error{"missing key \"" + std::string(keys[i]) + "\""};
-        }
-        return std::nullopt;
+        return allSeen(keys, seen, "");
     }
 
-    std::optional<base::Error> macs(std::vector<std::string>& out) {
-        if (c_.s[c_.i] != '[') return at("\"mac_addresses\" is not an array", c_.i);
+    bool macs(std::vector<std::string>& out) {
+        if (c_.s[c_.i] != '[') return fail(at("\"mac_addresses\" is not an array", c_.i));
         const std::size_t listAt = c_.i;
-        auto more = json::Open(c_);
-        if (!more) return more.error();
-        if (!*more) return at("\"mac_addresses\" is empty", listAt);
-        while (*more) {
-            if (auto err = json::ToToken(c_)) return err;
+        bool more = false;
+        if (!ok(json::Open(c_), more)) return false;
+        if (!more) return fail(at("\"mac_addresses\" is empty", listAt));
+        while (more) {
+            if (!ok(json::ToToken(c_))) return false;
             const std::size_t valueAt = c_.i;
-            if (c_.s[c_.i] != '"') return at("a MAC address is not a string", valueAt);
-            if (auto err = json::String(c_, &field_)) return err;
-            if (!isCanonicalMac(field_)) return at("a MAC address is not canonical", valueAt);
+            if (c_.s[c_.i] != '"') return fail(at("a MAC address is not a string", valueAt));
+            if (!ok(json::String(c_, &field_))) return false;
+            if (!isCanonicalMac(field_)) return fail(at("a MAC address is not canonical", valueAt));
             out.push_back(field_);
-            more = json::Next(c_, ']');
-            if (!more) return more.error();
+            if (!ok(json::Next(c_, ']'), more)) return false;
         }
-        return std::nullopt;
+        return true;
     }
 
     json::Cursor c_;
     std::string key_;
     std::string field_;
     std::size_t keyAt_ = 0;
+    base::Error error_;
 };
 
 }  // namespace

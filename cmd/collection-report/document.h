@@ -15,7 +15,7 @@ namespace report {
 
 // The largest file read: far above any real document, which holds a few
 // hundred bytes per adapter.
-inline constexpr std::size_t kMaxDocumentSize = 64 * 1024 * 1024;
+inline constexpr std::size_t kMaxDocumentSize = std::size_t{64} * 1024 * 1024;
 
 struct Identity {
     std::string version;

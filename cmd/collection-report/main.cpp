@@ -20,12 +20,12 @@ constexpr int kCannot = 2;
 constexpr std::string_view kUsage = "usage: collection-report [--days N] [--csv FILE] FOLDER";
 
 int cannot(const std::string& what) {
-    std::fprintf(stderr, "collection-report: %s\n", what.c_str());
+    (void)std::fprintf(stderr, "collection-report: %s\n", what.c_str());
     return kCannot;
 }
 
 int usage(const std::string& what) {
-    std::fprintf(stderr, "collection-report: %s\n%s\n", what.c_str(), std::string(kUsage).c_str());
+    (void)std::fprintf(stderr, "collection-report: %s\n%s\n", what.c_str(), std::string(kUsage).c_str());
     return kCannot;
 }
 
@@ -33,7 +33,7 @@ int usage(const std::string& what) {
 bool parseDays(const std::string& text, int& days) {
     if (text.empty() || text.size() > 5) return false;
     int value = 0;
-    for (char c : text) {
+    for (const char c : text) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + (c - '0');
     }
@@ -109,7 +109,6 @@ int main(int argc, char** argv) {
     for (const report::Finding& f : findings) out += report::FindingLine(f, files, days) + "\n";
     out += std::to_string(files.size()) + (files.size() == 1 ? " host, " : " hosts, ") + std::to_string(findings.size()) +
            (findings.size() == 1 ? " finding\n" : " findings\n");
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    if (std::fflush(stdout) != 0) return kCannot;
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) return kCannot;
     return findings.empty() ? 0 : kFindings;
 }

@@ -79,7 +79,7 @@ void csvField(std::string& line, std::string_view value) {
     }
     if (!line.empty()) line += ',';
     line += '"';
-    for (char c : text) {
+    for (const char c : text) {
         if (c == '"') line += '"';
         line += c;
     }
@@ -98,7 +98,7 @@ std::string_view HostOf(std::string_view fileName) {
 
 std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t now, int staleDays) {
     std::map<std::string_view, std::vector<std::size_t>> uuids, macs, versions;
-    std::vector<Finding> placeholders, bad, stale;
+    std::vector<Finding> bad, stale;
     const std::int64_t oldest = now - static_cast<std::int64_t>(staleDays) * 86400;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const HostFile& f = files[i];
@@ -114,7 +114,7 @@ std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t n
         std::vector<std::string_view> own(id.macs.begin(), id.macs.end());
         std::sort(own.begin(), own.end());
         own.erase(std::unique(own.begin(), own.end()), own.end());
-        for (std::string_view mac : own) macs[mac].push_back(i);
+        for (const std::string_view mac : own) macs[mac].push_back(i);
     }
     std::vector<Finding> out;
     shared(FindingKind::SharedUuid, uuids, out);
@@ -139,7 +139,7 @@ std::string IsoTime(std::int64_t seconds) {
     const hh_mm_ss<std::chrono::seconds> clock{t - day};
     char text[32];
     const int year = static_cast<int>(ymd.year());
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", year, static_cast<unsigned>(ymd.month()),
+    (void)std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", year, static_cast<unsigned>(ymd.month()),
                   static_cast<unsigned>(ymd.day()), static_cast<int>(clock.hours().count()),
                   static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()));
     return text;
@@ -178,7 +178,7 @@ std::string ForConsole(std::string_view text) { return forConsole(text, false); 
 std::string forConsole(std::string_view text, bool keepBlanks) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
+    for (const char c : text) {
         const unsigned char b = static_cast<unsigned char>(c);
         if ((b > 0x20 || (keepBlanks && b == 0x20)) && b < 0x7F && c != '\\') {
             out += c;
@@ -203,7 +203,7 @@ std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, in
     case FindingKind::Versions: line = "version " + ForConsole(f.subject); break;
     }
     line += ':';
-    for (std::size_t i : f.hosts) line += ' ' + ForConsole(files[i].host);
+    for (const std::size_t i : f.hosts) line += ' ' + ForConsole(files[i].host);
     return line;
 }
 

@@ -32,7 +32,7 @@ std::string join(const std::string& folder, const std::string& name) {
 }  // namespace
 
 std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::string& folder) {
-    std::unique_ptr<DIR, CloseDir> dir(opendir(folder.c_str()));
+    const std::unique_ptr<DIR, CloseDir> dir(opendir(folder.c_str()));
     if (!dir) return std::unexpected(base::Error{SystemMessage(errno)});
     std::vector<FolderEntry> entries;
     for (;;) {

@@ -17,11 +17,12 @@ REFERENCE is docs/collection.md, DEPLOYMENT docs/DEPLOYMENT.md.
   (packaging/run-collection.cmd), line for line, and shown once.
 - Every link between files resolves: the file exists, and a #fragment names
   a heading of it (GitHub's rule: lower case, punctuation dropped, blanks
-  as hyphens). The README's links are checked too.
+  as hyphens). The README's and collection-report.md's links are checked
+  too.
 - The Messages section of REFERENCE names every fixed text the command can
   print, read from the code: each literal that starts a printed message
   (PrintMessage) or an error's text (base::Error), in cmd/, hostinfo/ and
-  platform/ but for the POSIX-only files.
+  platform/ but for the POSIX-only files and collection-report's.
 - The statuses of the command files in packaging/ (run-collection.cmd,
   uninstall.cmd): every status one of them ends with by itself
   (exit /b N, N not 0) is a row of DEPLOYMENT's status table naming that
@@ -91,7 +92,9 @@ def printed_texts():
     paths = [p for folder in ('cmd', 'hostinfo', 'platform')
              for p in glob.glob(os.path.join(ROOT, folder, '**', '*.cpp'), recursive=True)]
     for path in paths:
-        if os.sep + 'posix' + os.sep in path:
+        # POSIX-only files, and collection-report's own (its reference lists
+        # them), are not collection.exe's.
+        if os.sep + 'posix' + os.sep in path or 'collection-report' in path or path.endswith('folder.cpp'):
             continue
         with open(path, encoding='utf-8') as f:
             for literal in LITERAL.findall(f.read()):
@@ -168,10 +171,12 @@ def guide_problems(reference_path, reference, deployment_path, deployment, valid
         wrapper = f.read().replace('\r\n', '\n')
     if [b for b in blocks(guides, 'bat') if 'rem run-collection.cmd' in b] != [wrapper]:
         problems.append('the guides do not show packaging/run-collection.cmd as it is, once')
-    with open(os.path.join(ROOT, 'README.md'), encoding='utf-8') as f:
-        readme = f.read()
-    problems += check_links([(reference_path, reference), (deployment_path, deployment),
-                             (os.path.join(ROOT, 'README.md'), readme)])
+    others = [os.path.join(ROOT, 'README.md'), os.path.join(ROOT, 'docs', 'collection-report.md')]
+    texts = []
+    for path in others:
+        with open(path, encoding='utf-8') as f:
+            texts.append((path, f.read()))
+    problems += check_links([(reference_path, reference), (deployment_path, deployment)] + texts)
     problems += check_messages(reference)
     problems += check_statuses(reference, deployment)
 
