@@ -8,14 +8,13 @@ identity, one in 100 a placeholder UUID and one in 200 cut short. Then, with
 the cache warm, alternates `cat` of every file to /dev/null with
 collection-report on the folder (writing its CSV), and reports the median
 of each and their ratio, the findings' count, and the report's peak memory
-(getrusage of the child). Last, peak memory against file size: 2,000 files
+(bench/peak_rss). Last, peak memory against file size: 2,000 files
 of the sample document against 200 files padded to 8 MiB each.
 
 Usage: bench/report_scale.py [build-dir] [--files N] [--rounds R]   (default build/linux, 100000, 5)
 """
 import os
 import re
-import resource
 import shutil
 import statistics
 import subprocess
@@ -79,20 +78,16 @@ def make_fleet(folder, template, count, pad=0):
 
 
 def timed(command):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    elapsed = time.perf_counter() - start
-    return elapsed, done, before
+    return time.perf_counter() - start, done
 
 
 def peak_mib(command):
-    # A fresh interpreter per measurement: RUSAGE_CHILDREN keeps the highest
-    # peak of all children so far.
-    code = ('import resource, subprocess, sys; subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL); '
-            'print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)')
-    out = subprocess.run([sys.executable, '-c', code] + command, capture_output=True, text=True, check=True)
-    return int(out.stdout) / 1024
+    """Peak resident memory of the command, measured by bench/peak_rss (a
+    child of Python would count the interpreter's memory too)."""
+    out = subprocess.run([os.path.join(BUILD, 'bench', 'peak_rss')] + command, capture_output=True, text=True)
+    return int(out.stdout.splitlines()[-1]) / 1024  # after what the command printed
 
 
 def main():
@@ -108,7 +103,7 @@ def main():
         findings = ''
         for _ in range(ROUNDS):
             cat_times.append(timed(cat)[0])
-            elapsed, done, _ = timed(report)
+            elapsed, done = timed(report)
             report_times.append(elapsed)
             findings = done.stdout.decode().splitlines()[-1]
         c, r = statistics.median(cat_times), statistics.median(report_times)
