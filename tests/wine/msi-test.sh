@@ -354,6 +354,11 @@ rm -f "$data/collection.txt"
 [ "$(wrapper "$scenario" "$action")" = 0 ] || fail "a run with a share ended with $(wrapper "$scenario" "$action")"
 cmp -s "$data/collection.txt" "$share/$host.txt" || fail "the share's $host.txt is not collection.txt"
 [ "$(ls "$share")" = "$host.txt" ] || fail "the share holds: $(ls "$share")"
+# The installed collection-report lists the host from the share.
+status=0
+"$wine" "$program/collection-report.exe" "$(winpath "$share")" >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
+[ "$status" = 0 ] || fail "collection-report on the share ended with $status: $(cat "$tmp/stdout" "$tmp/stderr")"
+[ "$(tr -d '\r' <"$tmp/stdout")" = "1 host, 0 findings" ] || fail "collection-report on the share: $(cat "$tmp/stdout")"
 cp "$share/$host.txt" "$tmp/last-good.txt"
 status=$(wrapper "$failing" "$action")
 [ "$status" = 1 ] || fail "a failing run with a share ended with $status"
@@ -370,7 +375,8 @@ wrote_expected "$scenario" || fail "a share it cannot reach cost collection.txt"
 [ "$(msiexec /x "$(winpath "$new_msi")")" = 0 ] || fail "the uninstall after the share failed"
 [ -z "$(saved_share)" ] || fail "the uninstall left the share: $(saved_share)"
 [ "$(ls "$share")" = "$host.txt" ] || fail "the share holds: $(ls "$share")"
-echo "drop share: kept by the package and its upgrade, a copy after a good run, none after a failed one, 3 when unreachable"
+echo "drop share: kept by the package and its upgrade, a copy after a good run (which the installed collection-report"
+echo "reads), none after a failed one, 3 when unreachable"
 
 # The package's actions check schtasks' status: with a schtasks that fails
 # (the stand-in, loaded as a program of its own in place of Wine's), the
