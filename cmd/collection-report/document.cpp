@@ -77,27 +77,36 @@ private:
     bool readDocument(Identity& out) {
         static constexpr std::array<std::string_view, 4> keys = {"pci_only_interfaces", "all_interfaces",
                                                                  "hostinfo_value", "version"};
-        std::array<bool, 4> seen{};
         if (!ok(json::ToToken(c_))) return false;
         if (c_.s[c_.i] != '{') return fail(at("not a JSON object", c_.i));
+        const bool read = object(keys, "", [&](std::size_t index) {
+            switch (index) {
+            case 0: return adapters(keys[index], out.pciAdapters);
+            case 1: return adapters(keys[index], out.adapters);
+            case 2: return hostinfo(out);
+            default: return text(keys[index], out.version);
+            }
+        });
+        return read && ok(json::End(c_));
+    }
+
+    // The object whose '{' is at the cursor: each member's key one of `keys`,
+    // once, and all of them there; `member(index)` reads each value.
+    template <std::size_t N, typename Member>
+    bool object(const std::array<std::string_view, N>& keys, std::string_view in, Member member) {
+        std::array<bool, N> seen{};
         bool more = false;
         if (!ok(json::Open(c_), more)) return false;
         while (more) {
             std::size_t index = 0;
             if (!key(keys, index)) return false;
-            if (seen[index]) return fail(at("duplicate key \"" + std::string(keys[index]) + "\"", keyAt_));
-            seen[index] = true;
-            bool read = false;
-            switch (index) {
-            case 0: read = adapters(keys[index], out.pciAdapters); break;
-            case 1: read = adapters(keys[index], out.adapters); break;
-            case 2: read = hostinfo(out); break;
-            default: read = text(keys[index], out.version); break;
+            if (seen[index]) {
+                return fail(at("duplicate key \"" + std::string(keys[index]) + "\"" + std::string(in), keyAt_));
             }
-            if (!read || !ok(json::Next(c_, '}'), more)) return false;
+            seen[index] = true;
+            if (!member(index) || !ok(json::Next(c_, '}'), more)) return false;
         }
-        if (!ok(json::End(c_))) return false;
-        return allSeen(keys, seen, "");
+        return allSeen(keys, seen, in);
     }
 
     template <std::size_t N>
@@ -146,42 +155,20 @@ private:
     bool record(std::string_view list) {
         static constexpr std::array<std::string_view, 4> keys = {"Name", "InterfaceDescription", "PnPDeviceID",
                                                                  "MacAddress"};
-        const std::string where = " in an adapter of \"" + std::string(list) + "\"";
         if (c_.s[c_.i] != '{') return fail(at("an adapter of \"" + std::string(list) + "\" is not an object", c_.i));
-        std::array<bool, 4> seen{};
-        bool more = false;
-        if (!ok(json::Open(c_), more)) return false;
-        while (more) {
-            std::size_t index = 0;
-            if (!key(keys, index)) return false;
-            if (seen[index]) return fail(at("duplicate key \"" + std::string(keys[index]) + "\"" + where, keyAt_));
-            seen[index] = true;
-            if (!text(keys[index], field_) || !ok(json::Next(c_, '}'), more)) return false;
-        }
-        return allSeen(keys, seen, where);
+        return object(keys, " in an adapter of \"" + std::string(list) + "\"",
+                      [&](std::size_t index) { return text(keys[index], field_); });
     }
 
     bool hostinfo(Identity& out) {
         static constexpr std::array<std::string_view, 2> keys = {"mac_addresses", "uuid"};
         if (c_.s[c_.i] != '{') return fail(at("\"hostinfo_value\" is not an object", c_.i));
-        std::array<bool, 2> seen{};
-        bool more = false;
-        if (!ok(json::Open(c_), more)) return false;
-        while (more) {
-            std::size_t index = 0;
-            if (!key(keys, index)) return false;
-            if (seen[index]) return fail(at("duplicate key \"" + std::string(keys[index]) + "\"", keyAt_));
-            seen[index] = true;
+        return object(keys, "", [&](std::size_t index) {
+            if (index == 0) return macs(out.macs);
             const std::size_t valueAt = c_.i;
-            if (index == 0) {
-                if (!macs(out.macs)) return false;
-            } else {
-                if (!text("uuid", out.uuid)) return false;
-                if (!isCanonicalUuid(out.uuid)) return fail(at("\"uuid\" is not a canonical UUID", valueAt));
-            }
-            if (!ok(json::Next(c_, '}'), more)) return false;
-        }
-        return allSeen(keys, seen, "");
+            if (!text("uuid", out.uuid)) return false;
+            return isCanonicalUuid(out.uuid) || fail(at("\"uuid\" is not a canonical UUID", valueAt));
+        });
     }
 
     bool macs(std::vector<std::string>& out) {
