@@ -116,17 +116,24 @@ TEST(ReportDocument, EachWayNotToBeADocumentGivesItsReason) {
         {"a duplicate key in a record", with(R"("Name": "Ethernet")", R"("Name": "Ethernet", "Name": "x")"),
          "duplicate key \"Name\" in an adapter"},
         {"an unknown key", with(R"("version": "v1")", R"("version": "v1", "extra": 1)"), "unknown key (offset"},
-        {"a missing key", with(R"(,
-    "version": "v1")", ""), "missing key \"version\""},
+        {"a missing key",
+         with(R"(,
+    "version": "v1")",
+              ""),
+         "missing key \"version\""},
         {"a record without its MAC", with(R"(, "MacAddress": "02:1a:2b:3c:4d:5e")", ""),
          "missing key \"MacAddress\" in an adapter"},
-        {"a record that is a string", with(R"({"Name": "Ethernet", "InterfaceDescription": "Intel", "PnPDeviceID": "PCI\\VEN_8086", "MacAddress": "02:1a:2b:3c:4d:5e"})", R"("x")"),
+        {"a record that is a string",
+         with(
+             R"({"Name": "Ethernet", "InterfaceDescription": "Intel", "PnPDeviceID": "PCI\\VEN_8086", "MacAddress": "02:1a:2b:3c:4d:5e"})",
+             R"("x")"),
          "an adapter of \"pci_only_interfaces\" is not an object"},
         {"a list that is an object", with(R"("all_interfaces": null)", R"("all_interfaces": {})"),
          "\"all_interfaces\" is neither null nor an array"},
         {"an upper-case uuid", with("4c4c4544-0042", "4C4C4544-0042"), "\"uuid\" is not a canonical UUID"},
         {"a short uuid", with("-b4c04f563132", "-b4c04f56313"), "\"uuid\" is not a canonical UUID"},
-        {"a MAC with dashes", with(R"(["02:1a:2b:3c:4d:5e")", R"(["02-1A-2B-3C-4D-5E")"), "a MAC address is not canonical"},
+        {"a MAC with dashes", with(R"(["02:1a:2b:3c:4d:5e")", R"(["02-1A-2B-3C-4D-5E")"),
+         "a MAC address is not canonical"},
         {"a MAC that is a number", with(R"(["02:1a:2b:3c:4d:5e")", "[1"), "a MAC address is not a string"},
         {"no MAC address", with(R"(["02:1a:2b:3c:4d:5e", "02:aa:bb:cc:dd:ee"])", "[]"), "\"mac_addresses\" is empty"},
         {"no uuid", with(R"(, "uuid": "4c4c4544-0042-3510-8052-b4c04f563132")", ""), "missing key \"uuid\""},
@@ -144,8 +151,8 @@ TEST(ReportDocument, EachWayNotToBeADocumentGivesItsReason) {
 
 TEST(ReportDocument, TheReasonNeverQuotesTheFile) {
     const std::string secret = "SECRET\x1b[31m";
-    for (const std::string& text : {with(R"("version": "v1")", R"("version": "v1", ")" + secret + R"(": 1)"),
-                                    with("4c4c4544-0042", secret)}) {
+    for (const std::string& text :
+         {with(R"("version": "v1")", R"("version": "v1", ")" + secret + R"(": 1)"), with("4c4c4544-0042", secret)}) {
         const auto doc = ReadDocument(text);
         ASSERT_FALSE(doc.has_value());
         EXPECT_EQ(doc.error().text.find("SECRET"), std::string::npos) << doc.error().text;

@@ -46,19 +46,25 @@ TEST(ReportFindings, EachKindWithItsHosts) {
     };
     const Case cases[] = {
         {"a shared uuid",
-         {host("a", kA, {"02:00:00:00:00:01"}), host("b", kB, {"02:00:00:00:00:02"}), host("c", kA, {"02:00:00:00:00:03"})},
+         {host("a", kA, {"02:00:00:00:00:01"}), host("b", kB, {"02:00:00:00:00:02"}),
+          host("c", kA, {"02:00:00:00:00:03"})},
          {"shared uuid " + kA + ": a c"}},
         {"a shared MAC address, listed twice by one host",
          {host("a", kA, {"02:00:00:00:00:01", "02:00:00:00:00:01"}), host("b", kB, {"02:00:00:00:00:01"})},
          {"shared mac 02:00:00:00:00:01: a b"}},
-        {"a MAC address one host lists twice is not shared", {host("a", kA, {"02:00:00:00:00:01", "02:00:00:00:00:01"})}, {}},
-        {"a bad file", {host("a", kA, {"02:00:00:00:00:01"}), bad("b", "not UTF-8 (offset 3)")},
+        {"a MAC address one host lists twice is not shared",
+         {host("a", kA, {"02:00:00:00:00:01", "02:00:00:00:00:01"})},
+         {}},
+        {"a bad file",
+         {host("a", kA, {"02:00:00:00:00:01"}), bad("b", "not UTF-8 (offset 3)")},
          {"bad file b.txt: not UTF-8 (offset 3)"}},
         {"a stale file, and one just inside the limit",
-         {host("a", kA, {"02:00:00:00:00:01"}, "v1", 7 * kDay + 1), host("b", kB, {"02:00:00:00:00:02"}, "v1", 7 * kDay)},
+         {host("a", kA, {"02:00:00:00:00:01"}, "v1", 7 * kDay + 1),
+          host("b", kB, {"02:00:00:00:00:02"}, "v1", 7 * kDay)},
          {"stale file a.txt: written 2027-01-08T07:59:59Z, more than 7 days ago"}},
-        {"two versions", {host("a", kA, {"02:00:00:00:00:01"}, "v2"), host("b", kB, {"02:00:00:00:00:02"}, "v1"),
-                          host("c", "4c4c4544-0042-3510-8052-b4c04f563134", {"02:00:00:00:00:03"}, "v2")},
+        {"two versions",
+         {host("a", kA, {"02:00:00:00:00:01"}, "v2"), host("b", kB, {"02:00:00:00:00:02"}, "v1"),
+          host("c", "4c4c4544-0042-3510-8052-b4c04f563134", {"02:00:00:00:00:03"}, "v2")},
          {"version v1: b", "version v2: a c"}},
     };
     for (const Case& c : cases) {
@@ -90,9 +96,15 @@ TEST(ReportFindings, BadFilesAreInNoOtherFinding) {
 
 TEST(ReportHostOf, OnlyNamesEndingInTxtWithAHost) {
     const std::pair<const char*, const char*> cases[] = {
-        {"pc-001.txt", "pc-001"}, {"a.b.txt", "a.b"},   {".txt", ""},          {"pc.TXT", ""},
-        {"pc.txt.partial", ""},   {"pc.txt ", ""},      {"collection.txt", "collection"},
-        {"pc", ""},               {"txt", ""},
+        {"pc-001.txt", "pc-001"},
+        {"a.b.txt", "a.b"},
+        {".txt", ""},
+        {"pc.TXT", ""},
+        {"pc.txt.partial", ""},
+        {"pc.txt ", ""},
+        {"collection.txt", "collection"},
+        {"pc", ""},
+        {"txt", ""},
     };
     for (const auto& [name, hostName] : cases) EXPECT_EQ(report::HostOf(name), hostName) << name;
 }
@@ -117,7 +129,9 @@ TEST(ReportCsv, QuotesAndFormulasMadeInert) {
         {"@SUM(A1)", "\"'@SUM(A1)\""},
         {"\tx", "\"'\xEF\xBF\xBDx\""},
         {"\rx", "\"'\xEF\xBF\xBDx\""},
-        {"line\nbreak", "\"line\xEF\xBF\xBD" "break\""},
+        {"line\nbreak",
+         "\"line\xEF\xBF\xBD"
+         "break\""},
         {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
         {"bad\xFFutf8", "\"bad\xEF\xBF\xBDutf8\""},
         {"a=b", "\"a=b\""},

@@ -81,10 +81,10 @@ private:
         if (c_.s[c_.i] != '{') return fail(at("not a JSON object", c_.i));
         const bool read = object(keys, "", [&](std::size_t index) {
             switch (index) {
-            case 0: return adapters(keys[index], out.pciAdapters);
-            case 1: return adapters(keys[index], out.adapters);
-            case 2: return hostinfo(out);
-            default: return text(keys[index], out.version);
+                case 0: return adapters(keys[index], out.pciAdapters);
+                case 1: return adapters(keys[index], out.adapters);
+                case 2: return hostinfo(out);
+                default: return text(keys[index], out.version);
             }
         });
         return read && ok(json::End(c_));

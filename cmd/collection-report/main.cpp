@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
     const auto findings = report::Findings(files, static_cast<std::int64_t>(std::time(nullptr)), days);
     std::string out;
     for (const report::Finding& f : findings) out += report::FindingLine(f, files, days) + "\n";
-    out += std::to_string(files.size()) + (files.size() == 1 ? " host, " : " hosts, ") + std::to_string(findings.size()) +
-           (findings.size() == 1 ? " finding\n" : " findings\n");
+    out += std::to_string(files.size()) + (files.size() == 1 ? " host, " : " hosts, ") +
+           std::to_string(findings.size()) + (findings.size() == 1 ? " finding\n" : " findings\n");
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) return kCannot;
     return findings.empty() ? 0 : kFindings;
 }

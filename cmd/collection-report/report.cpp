@@ -19,20 +19,13 @@ constexpr std::string_view kCapa = "CapaSystems, \"Non-Unique UUID\" (CapaInstal
 constexpr std::string_view kHay = "Anthony C. Hay, \"SMBIOS UUID FAIL\" (2012)";
 
 constexpr Placeholder kPlaceholders[] = {
-    {"00000000-0000-0000-0000-000000000000", kSmbios},
-    {"ffffffff-ffff-ffff-ffff-ffffffffffff", kSmbios},
-    {"03000200-0400-0500-0006-000700080009", kHay},
-    {"00020003-0004-0005-0006-000700080009", kCapa},
-    {"fefefefe-fefe-fefe-fefe-fefefefefefe", kCapa},
-    {"07090201-0103-0301-0807-060504030201", kCapa},
-    {"58585858-5858-5858-5858-585858585858", kHay},
-    {"56f49712-ffff-ffff-ffff-ffffffffffff", kCapa},
-    {"93309712-ffff-ffff-ffff-ffffffffffff", kCapa},
-    {"50fb9712-ffff-ffff-ffff-ffffffffffff", kCapa},
-    {"61f39712-ffff-ffff-ffff-ffffffffffff", kCapa},
-    {"52309712-ffff-ffff-ffff-ffffffffffff", kCapa},
-    {"dc698397-fa54-4cf2-82c8-b1b5307a6a7f", kCapa},
-    {"8e275844-178f-44a8-aceb-a7d7e5178c63", kCapa},
+    {"00000000-0000-0000-0000-000000000000", kSmbios}, {"ffffffff-ffff-ffff-ffff-ffffffffffff", kSmbios},
+    {"03000200-0400-0500-0006-000700080009", kHay},    {"00020003-0004-0005-0006-000700080009", kCapa},
+    {"fefefefe-fefe-fefe-fefe-fefefefefefe", kCapa},   {"07090201-0103-0301-0807-060504030201", kCapa},
+    {"58585858-5858-5858-5858-585858585858", kHay},    {"56f49712-ffff-ffff-ffff-ffffffffffff", kCapa},
+    {"93309712-ffff-ffff-ffff-ffffffffffff", kCapa},   {"50fb9712-ffff-ffff-ffff-ffffffffffff", kCapa},
+    {"61f39712-ffff-ffff-ffff-ffffffffffff", kCapa},   {"52309712-ffff-ffff-ffff-ffffffffffff", kCapa},
+    {"dc698397-fa54-4cf2-82c8-b1b5307a6a7f", kCapa},   {"8e275844-178f-44a8-aceb-a7d7e5178c63", kCapa},
     {"890e2d14-cacd-45d1-ae66-bc80e8bfeb0f", kCapa},
 };
 
@@ -120,13 +113,15 @@ std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t n
     shared(FindingKind::SharedUuid, uuids, out);
     for (const auto& [uuid, hosts] : uuids) {
         const std::string_view source = placeholderSource(uuid);
-        if (!source.empty()) out.push_back({FindingKind::PlaceholderUuid, std::string(uuid), std::string(source), hosts});
+        if (!source.empty())
+            out.push_back({FindingKind::PlaceholderUuid, std::string(uuid), std::string(source), hosts});
     }
     shared(FindingKind::SharedMac, macs, out);
     out.insert(out.end(), bad.begin(), bad.end());
     out.insert(out.end(), stale.begin(), stale.end());
     if (versions.size() > 1) {
-        for (const auto& [version, hosts] : versions) out.push_back({FindingKind::Versions, std::string(version), {}, hosts});
+        for (const auto& [version, hosts] : versions)
+            out.push_back({FindingKind::Versions, std::string(version), {}, hosts});
     }
     return out;
 }
@@ -140,14 +135,12 @@ std::string IsoTime(std::int64_t seconds) {
     char text[32];
     const int year = static_cast<int>(ymd.year());
     (void)std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", year, static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()), static_cast<int>(clock.hours().count()),
-                  static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()));
+                        static_cast<unsigned>(ymd.day()), static_cast<int>(clock.hours().count()),
+                        static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()));
     return text;
 }
 
-std::string CsvHeader() {
-    return "host,file_time,version,uuid,mac_addresses,pci_adapters,adapters,status\r\n";
-}
+std::string CsvHeader() { return "host,file_time,version,uuid,mac_addresses,pci_adapters,adapters,status\r\n"; }
 
 std::string CsvRow(const HostFile& file) {
     std::string line;
@@ -193,14 +186,14 @@ std::string forConsole(std::string_view text, bool keepBlanks) {
 std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, int staleDays) {
     std::string line;
     switch (f.kind) {
-    case FindingKind::SharedUuid: line = "shared uuid " + f.subject; break;
-    case FindingKind::PlaceholderUuid: line = "placeholder uuid " + f.subject + " (" + f.detail + ")"; break;
-    case FindingKind::SharedMac: line = "shared mac " + f.subject; break;
-    case FindingKind::BadFile: return "bad file " + ForConsole(f.subject) + ".txt: " + forConsole(f.detail, true);
-    case FindingKind::StaleFile:
-        return "stale file " + ForConsole(f.subject) + ".txt: written " + f.detail + ", more than " +
-               std::to_string(staleDays) + " days ago";
-    case FindingKind::Versions: line = "version " + ForConsole(f.subject); break;
+        case FindingKind::SharedUuid: line = "shared uuid " + f.subject; break;
+        case FindingKind::PlaceholderUuid: line = "placeholder uuid " + f.subject + " (" + f.detail + ")"; break;
+        case FindingKind::SharedMac: line = "shared mac " + f.subject; break;
+        case FindingKind::BadFile: return "bad file " + ForConsole(f.subject) + ".txt: " + forConsole(f.detail, true);
+        case FindingKind::StaleFile:
+            return "stale file " + ForConsole(f.subject) + ".txt: written " + f.detail + ", more than " +
+                   std::to_string(staleDays) + " days ago";
+        case FindingKind::Versions: line = "version " + ForConsole(f.subject); break;
     }
     line += ':';
     for (const std::size_t i : f.hosts) line += ' ' + ForConsole(files[i].host);

@@ -44,7 +44,7 @@ std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::strin
         }
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
-        struct stat st{};
+        struct stat st {};
         if (fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;  // gone since it was listed
             entries.push_back({name, false, 0});
@@ -66,7 +66,7 @@ std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::s
         if (errno == ELOOP) return base::Error{"is a symbolic link"};
         return base::Error{SystemMessage(errno)};
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(file.fd, &st) != 0) return base::Error{SystemMessage(errno)};
     if (!S_ISREG(st.st_mode)) return base::Error{"is not a regular file"};
     if (static_cast<std::uint64_t>(st.st_size) > limit) return FileTooLarge(limit);

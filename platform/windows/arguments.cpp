@@ -1,5 +1,7 @@
 // The command's arguments (platform/arguments.h) for Windows.
 #include <windows.h>
+
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include "platform/arguments.h"

@@ -29,8 +29,8 @@ std::wstring join(const std::string& folder, const std::string& name) {
 
 std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::string& folder) {
     WIN32_FIND_DATAW found{};
-    HANDLE find = FindFirstFileExW(join(folder, "*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                   nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    HANDLE find = FindFirstFileExW(join(folder, "*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) return std::unexpected(systemError());
     std::vector<FolderEntry> entries;
     do {
@@ -57,7 +57,8 @@ std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::s
     if (GetFileType(file.h) != FILE_TYPE_DISK) return base::Error{"is not a regular file"};
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file.h, &info)) return systemError();
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return base::Error{"is a symbolic link or junction"};
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return base::Error{"is a symbolic link or junction"};
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return base::Error{"is not a regular file"};
     const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (size > limit) return FileTooLarge(limit);
