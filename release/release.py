@@ -5,7 +5,8 @@
 Usage: release.py EXE REPORT MAP COMMIT_FILE OUTDIR VERSION [CERT.pem KEY.pem]
 
 EXE is the built collection.exe, REPORT the built collection-report.exe
-(the same toolchain, linked the same way), MAP collection.exe's linker map, COMMIT_FILE the commit
+(the same toolchain, linked the same way), MAP collection.exe's linker map
+(collection-report.map beside it is REPORT's), COMMIT_FILE the commit
 it was built from (the build's commit_hash.txt). OUTDIR is made anew and
 holds:
   collection-VERSION-win64.zip   collection.exe, collection-report.exe and
@@ -16,7 +17,8 @@ holds:
   collection-VERSION-codes.txt   the package's product code and upgrade code,
                                  one "Name {GUID}" line each (CR LF), for
                                  detection rules and msiexec /x
-  collection-VERSION.cdx.json    the CycloneDX SBOM of collection.exe
+  collection-VERSION.cdx.json    the CycloneDX SBOM of collection.exe and
+                                 collection-report.exe
   collection.exe                 as the zip and the package carry it
   collection-report.exe          the same
   SHA256SUMS                     for every file here
@@ -51,7 +53,10 @@ def release(exe, report, map_path, commit_file, outdir, version, cert=None, key=
         commit = f.read().strip()
     # What the map shows is read once: every file it names is looked up in dpkg.
     found = third_party.components(map_path)
-    if third_party.check_notices(found, os.path.join(ROOT, 'THIRD-PARTY-NOTICES.txt')) != 0:
+    # collection-report.exe's map is written beside collection.exe's.
+    report_found = third_party.components(os.path.join(os.path.dirname(map_path), 'collection-report.map'))
+    if third_party.check_notices(third_party.merged(found, report_found),
+                                 os.path.join(ROOT, 'THIRD-PARTY-NOTICES.txt')) != 0:
         raise SystemExit(1)
     shutil.rmtree(outdir, ignore_errors=True)
     os.makedirs(outdir)
@@ -76,7 +81,8 @@ def release(exe, report, map_path, commit_file, outdir, version, cert=None, key=
         msi.build_msi(msi_path, version, released_exe, released_report)
     with open(os.path.join(outdir, f'collection-{version}-codes.txt'), 'w', encoding='ascii', newline='') as f:
         f.write(f'ProductCode {product_code(version)}\r\nUpgradeCode {{{str(UPGRADE_CODE).upper()}}}\r\n')
-    third_party.sbom(found, released_exe, version, commit, os.path.join(outdir, f'collection-{version}.cdx.json'))
+    third_party.sbom(found, released_exe, version, commit, os.path.join(outdir, f'collection-{version}.cdx.json'),
+                     report_found, released_report)
     print(package.write_zip(outdir, version, released_exe, released_report))
     package.write_sums(outdir)
 

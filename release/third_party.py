@@ -47,12 +47,14 @@ COMPONENTS = {
 # The import libraries among those files, and the DLL each one names: the
 # link takes no code from them but a reference to that DLL, which Windows
 # loads from System32 when collection.exe starts (tests/release/
-# check-imports.sh holds the executable to kernel32.dll and msvcrt.dll).
+# check-imports.sh holds collection.exe to kernel32.dll and msvcrt.dll;
+# collection-report.exe takes shell32.dll too).
 IMPORT_LIBRARIES = {'libkernel32.a': 'kernel32.dll', 'libmsvcrt.a': 'msvcrt.dll', 'libadvapi32.a': 'advapi32.dll',
                     'libuser32.a': 'user32.dll', 'libshell32.a': 'shell32.dll'}
 SYSTEM_LIBRARIES = {
     'kernel32.dll': 'The Windows API: processes, files, consoles',
     'msvcrt.dll': 'The C runtime of Windows',
+    'shell32.dll': 'The Windows shell, for the command line split into arguments',
 }
 
 # The licences that have no SPDX identifier: the name a scanner shows, and
@@ -167,24 +169,44 @@ def licenses(expression, notices):
     return found
 
 
-def sbom(found, exe, version, commit, out):
-    """The SBOM of EXE and the components `found` in its map (components())."""
+def loads(found):
+    """The DLLs of Windows that the import libraries among `found`'s files
+    link to."""
+    return {IMPORT_LIBRARIES[f] for _, _, _, files in found.values() for f in files if f in IMPORT_LIBRARIES}
+
+
+def merged(*founds):
+    """components() of several maps as one: each component once, with the
+    files any of them took from it."""
+    out = {}
+    for found in founds:
+        for name, (package, version, arch, files) in found.items():
+            seen = out.setdefault(name, (package, version, arch, []))
+            if seen[:3] != (package, version, arch):
+                raise SystemExit(f'{name}: two versions in one release, {seen[:3]} and {(package, version, arch)}')
+            seen[3].extend(f for f in files if f not in seen[3])
+    return out
+
+
+def sbom(found, exe, version, commit, out, report_found=None, report=None):
+    """The SBOM of EXE and the components `found` in its map (components()),
+    and, when given, of REPORT (collection-report.exe) and those in its map."""
+    report_found = report_found or {}
     codename = debian_codename()
     stamp = time.strftime('%Y-%m-%dT%H:%M:%SZ', time.gmtime(epoch()))
     product = f'collection@{version}'
     with open(NOTICES, encoding='utf-8') as f:
         notices = f.read()
     parts = []
-    loaded = set()
-    for name, (package, pversion, arch, files) in sorted(found.items()):
+    loaded = loads(found) | loads(report_found)
+    for name, (package, pversion, arch, files) in sorted(merged(found, report_found).items()):
         expression, description, _ = COMPONENTS[name]
         static = sorted(f for f in files if f not in IMPORT_LIBRARIES)
         imports = sorted(f for f in files if f in IMPORT_LIBRARIES)
-        loaded.update(IMPORT_LIBRARIES[f] for f in imports)
         if static:
             description += f'; linked statically from {", ".join(static)}'
         if imports:
-            description += (f'; its import libraries {", ".join(imports)} link collection.exe to '
+            description += (f'; its import libraries {", ".join(imports)} link the executables to '
                             f'{", ".join(IMPORT_LIBRARIES[f] for f in imports)}')
         parts.append({
             'type': 'library',
@@ -243,9 +265,26 @@ def sbom(found, exe, version, commit, out):
             },
         },
         'components': parts,
-        'dependencies': [{'ref': product, 'dependsOn': [p['bom-ref'] for p in parts]}]
+        'dependencies': [{'ref': product, 'dependsOn': sorted(found) + sorted(loads(found))}]
                         + [{'ref': p['bom-ref'], 'dependsOn': []} for p in parts],
     }
+    if report:
+        reference = f'collection-report@{version}'
+        bom['components'].append({
+            'type': 'application',
+            'bom-ref': reference,
+            'supplier': SUPPLIER,
+            'name': 'collection-report',
+            'version': version,
+            'description': 'Reports shared and placeholder identities, bad and stale files across collected '
+                           'collection.txt files',
+            'licenses': [{'license': {'id': 'MIT'}}],
+            'hashes': [{'alg': 'SHA-256', 'content': sha256(report)}],
+            'properties': [{'name': 'collection:commit', 'value': commit},
+                           {'name': 'collection:file', 'value': 'collection-report.exe'}],
+        })
+        bom['dependencies'].append({'ref': reference,
+                                    'dependsOn': sorted(report_found) + sorted(loads(report_found))})
     # The serial number names this BOM: the same content, the same number.
     content = json.dumps(bom, sort_keys=True).encode()
     bom['serialNumber'] = 'urn:uuid:' + str(uuid.uuid5(uuid.NAMESPACE_URL, hashlib.sha256(content).hexdigest()))

@@ -183,23 +183,32 @@ echo "package: files, codes, the data folder's ACL and no custom action, as they
 # hash, and a component for each third-party library of the link.
 /usr/bin/python3 "$here/check-sbom.py" "$root/tests/cyclonedx" collection-9.9.9.cdx.json >/dev/null ||
   { /usr/bin/python3 "$here/check-sbom.py" "$root/tests/cyclonedx" collection-9.9.9.cdx.json; fail "SBOM invalid"; }
-python3 - "$exe" "$(cat "$commit_file")" collection-9.9.9.cdx.json <<'EOF' || fail "SBOM content"
+python3 - "$exe" "$(cat "$commit_file")" collection-9.9.9.cdx.json "$report" <<'EOF' || fail "SBOM content"
 import hashlib, json, sys
-exe, commit, path = sys.argv[1:]
+exe, commit, path, report_exe = sys.argv[1:]
 bom = json.load(open(path))
 product = bom['metadata']['component']
 assert (product['name'], product['version']) == ('collection', '9.9.9'), product
 assert {'name': 'collection:commit', 'value': commit} in product['properties'], product['properties']
 assert product['hashes'] == [{'alg': 'SHA-256', 'content': hashlib.sha256(open(exe, 'rb').read()).hexdigest()}]
 names = sorted(c['name'] for c in bom['components'])
-assert names == ['kernel32.dll', 'libgcc', 'libstdc++', 'mingw-w64-crt', 'msvcrt.dll', 'winpthreads'], names
-linked = [c for c in bom['components'] if not c['name'].endswith('.dll')]
+assert names == ['collection-report', 'kernel32.dll', 'libgcc', 'libstdc++', 'mingw-w64-crt', 'msvcrt.dll',
+                 'shell32.dll', 'winpthreads'], names
+linked = [c for c in bom['components'] if c['type'] == 'library' and not c['name'].endswith('.dll')]
 windows = [c for c in bom['components'] if c['name'].endswith('.dll')]
+# collection-report.exe: its own hash, the libraries of its own map, and
+# shell32.dll, which collection.exe does not load.
+report = next(c for c in bom['components'] if c['name'] == 'collection-report')
+assert report['hashes'] == [{'alg': 'SHA-256', 'content': hashlib.sha256(open(report_exe, 'rb').read()).hexdigest()}]
+depends = {d['ref']: d['dependsOn'] for d in bom['dependencies']}
+assert 'shell32.dll' in depends['collection-report@9.9.9'] and 'libstdc++' in depends['collection-report@9.9.9'], depends
+assert 'shell32.dll' not in depends['collection@9.9.9'], depends
 assert all(c['purl'].startswith('pkg:deb/debian/') and c['version'] for c in linked)
 # The runtime is msvcrt.dll, loaded from Windows; libmsvcrt.a is what linked to it.
 assert all(c['supplier']['name'] == 'Microsoft' and 'not in the release' in c['description'] for c in windows), windows
 crt_text = next(c for c in linked if c['name'] == 'mingw-w64-crt')['description']
-assert 'import libraries libkernel32.a, libmsvcrt.a link collection.exe to kernel32.dll, msvcrt.dll' in crt_text, crt_text
+assert ('import libraries libkernel32.a, libmsvcrt.a, libshell32.a link the executables to kernel32.dll, msvcrt.dll, '
+        'shell32.dll') in crt_text, crt_text
 assert 'statically from' in crt_text and 'libmsvcrt.a' not in crt_text.split('statically from')[1].split(';')[0], crt_text
 # Every licence is one a scanner reads: an SPDX expression, or licence objects
 # each with an SPDX identifier or a name and its text.
