@@ -44,7 +44,8 @@ bool isCanonicalUuid(std::string_view s) {
 
 bool isCanonicalMac(std::string_view s) {
     const auto octets = hostinfo::ParseMac(s);
-    return octets && hostinfo::CanonicalMac(*octets) == s;
+    hostinfo::CanonicalMacRoom room;
+    return octets && hostinfo::CanonicalMac(*octets, room) == s;
 }
 
 // Reads one object or array of the fixed shape below. Every value is opened

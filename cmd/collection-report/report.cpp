@@ -13,8 +13,8 @@ namespace report {
 namespace {
 
 constexpr std::string_view kSmbios =
-    "System Management BIOS (SMBIOS) Reference Specification, DSP0134: the UUID of the system information "
-    "structure is all 00h when not present, all FFh when not set";
+    "DMTF SMBIOS reference, DSP0134: the UUID of the system information structure is all 00h when not present, "
+    "all FFh when not set";
 constexpr std::string_view kCapa = "CapaSystems, \"Non-Unique UUID\" (CapaInstaller documentation)";
 constexpr std::string_view kHay = "Anthony C. Hay, \"SMBIOS UUID FAIL\" (2012)";
 

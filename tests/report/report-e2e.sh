@@ -62,7 +62,7 @@ link_line=
 [ -n "$wine" ] || link_line='bad file link.txt: not a plain file (a link, folder or device)'
 expected=$(grep -v '^$' <<EXPECTED
 shared uuid 4c4c4544-0042-3510-8052-b4c04f563132: pc-alpha pc-beta
-placeholder uuid 00000000-0000-0000-0000-000000000000 (System Management BIOS (SMBIOS) Reference Specification, DSP0134: the UUID of the system information structure is all 00h when not present, all FFh when not set): pc-gamma
+placeholder uuid 00000000-0000-0000-0000-000000000000 (DMTF SMBIOS reference, DSP0134: the UUID of the system information structure is all 00h when not present, all FFh when not set): pc-gamma
 shared mac 02:11:22:33:44:55: pc-alpha pc-beta
 shared mac 02:11:22:33:44:56: pc-delta pc-gamma
 shared mac 02:1a:2b:3c:4d:5e: pc-alpha pc-beta
