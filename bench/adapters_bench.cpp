@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "cmd/collection/document.h"
-#include "cmd/collection/pci.h"
+#include "document/writer.h"
+#include "hostinfo/pci.h"
 #include "hostinfo/adapter_json.h"
 #include "hostinfo/identity.h"
 
@@ -67,14 +67,14 @@ BENCHMARK(BM_DecodeMixedNames)->Arg(20000);
 
 void encode(benchmark::State& state, bool mixed) {
     const std::string input = powerShellOutput(static_cast<int>(state.range(0)), goodMac, mixed);
-    collection::jsonOut doc;
+    document::jsonOut doc;
     doc.AllInterfaces = *hostinfo::decodeAdapterList(input);
-    doc.PciOnlyInterfaces = collection::pciOnlyWinNic(doc.AllInterfaces, [](const base::Error&) {});
+    doc.PciOnlyInterfaces = hostinfo::pciOnlyWinNic(doc.AllInterfaces, [](const base::Error&) {});
     std::size_t bytes = 0;
-    std::vector<char> buffer(collection::kDocumentBufferSize);
+    std::vector<char> buffer(document::kDocumentBufferSize);
     for (auto _ : state) {
         // What a run does: the document goes through the buffer to a sink.
-        collection::writeDocument(doc, buffer, [&](std::string_view piece) {
+        document::writeDocument(doc, buffer, [&](std::string_view piece) {
             bytes += piece.size();
             benchmark::DoNotOptimize(piece.data());
             return std::optional<base::Error>();

@@ -52,6 +52,11 @@ private:
     std::array<std::size_t, 3> ends_{};  // where the first three end in it
 };
 
+// The JSON key of each of WinNic's texts, in its order: the adapter query
+// gives them under these names, and collection.txt writes them so.
+inline constexpr std::array<std::string_view, 4> kWinNicKeys = {"Name", "InterfaceDescription", "PnPDeviceID",
+                                                                "MacAddress"};
+
 // An adapter list that may be absent: the query can print null, which is
 // written back as null, apart from an empty array.
 using AdapterList = std::optional<std::vector<WinNic>>;

@@ -66,4 +66,10 @@ std::string CanonicalMac(const MacOctets& octets) {
     return std::string(CanonicalMac(octets, room));
 }
 
+bool IsCanonicalMac(std::string_view text) {
+    const auto octets = parseOctets(text);
+    CanonicalMacRoom room;
+    return octets && octets->size() != 0 && CanonicalMac(*octets, room) == text;
+}
+
 }  // namespace hostinfo

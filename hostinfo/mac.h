@@ -40,4 +40,8 @@ using CanonicalMacRoom = std::array<char, 59>;
 std::string_view CanonicalMac(const MacOctets& octets, CanonicalMacRoom& room);
 std::string CanonicalMac(const MacOctets& octets);
 
+// Whether `text` is an address in canonical form: what the document's host
+// identity holds. Allocates nothing.
+bool IsCanonicalMac(std::string_view text);
+
 }  // namespace hostinfo

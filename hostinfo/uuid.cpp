@@ -87,6 +87,12 @@ std::expected<Uuid, base::Error> parseUuid(std::string_view text) {
     return uuid;
 }
 
+bool IsCanonicalUuid(std::string_view text) {
+    if (text.size() != 36) return false;
+    const auto uuid = parseUuid(text);
+    return uuid && canonicalUuid(*uuid) == text;
+}
+
 std::string canonicalUuid(const Uuid& uuid) {
     std::string out;
     out.reserve(36);

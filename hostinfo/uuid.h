@@ -22,4 +22,8 @@ std::expected<Uuid, base::Error> parseUuid(std::string_view text);
 // 36 characters, lowercase hex, '-' after the 4th, 6th, 8th and 10th byte.
 std::string canonicalUuid(const Uuid& uuid);
 
+// Whether `text` is a UUID in canonical form: what the document's host
+// identity holds.
+bool IsCanonicalUuid(std::string_view text);
+
 }  // namespace hostinfo

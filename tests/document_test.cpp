@@ -3,7 +3,7 @@
 #include "document_text.h"
 #include "json_reference.h"
 
-namespace collection {
+namespace document {
 namespace {
 
 // The writer's fast paths (eight bytes at a time, runs across well-formed
@@ -52,7 +52,7 @@ TEST(EncodeDocument, IndentedDocument) {
     jsonOut doc;
     doc.AllInterfaces = std::vector<hostinfo::WinNic>{
         {"Ethernet", "Intel <R> & co", "PCI\\VEN_8086&DEV_15BC", "02-1A-2B-3C-4D-5E"}, {}};
-    doc.PciOnlyInterfaces = pciOnlyWinNic(doc.AllInterfaces, [](const base::Error&) {});
+    doc.PciOnlyInterfaces = hostinfo::pciOnlyWinNic(doc.AllInterfaces, [](const base::Error&) {});
     doc.HostinfoValue = {{"02:1a:2b:3c:4d:5e", "02:00:00:00:00:01"}, "1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d"};
     doc.Version = "0123456789abcdef0123456789abcdef01234567";
 
@@ -196,4 +196,4 @@ TEST(JsonString, EscapesByteByByte) {
 }
 
 }  // namespace
-}  // namespace collection
+}  // namespace document

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-namespace collection {
+namespace document {
 
 std::string encodeDocument(const jsonOut& doc) {
     std::string out;
@@ -36,4 +36,4 @@ std::string jsonString(std::string_view text) {
     return written.substr(start, written.size() - start - 2);
 }
 
-}  // namespace collection
+}  // namespace document

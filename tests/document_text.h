@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "cmd/collection/document.h"
+#include "document/writer.h"
 
-namespace collection {
+namespace document {
 
 // The whole document, byte for byte as writeDocument writes it.
 std::string encodeDocument(const jsonOut& doc);
@@ -23,4 +23,4 @@ std::string encodeAdapterList(const hostinfo::AdapterList& list);
 // and each byte that is not valid UTF-8 as \ufffd.
 std::string jsonString(std::string_view text);
 
-}  // namespace collection
+}  // namespace document

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cmd/collection/pci.h"
+#include "hostinfo/pci.h"
 
-namespace collection {
+namespace hostinfo {
 namespace {
 
 using hostinfo::WinNic;
@@ -49,4 +49,4 @@ TEST(PciOnlyWinNic, AbsentWithoutAPciAdapter) {
 }
 
 }  // namespace
-}  // namespace collection
+}  // namespace hostinfo

@@ -7,12 +7,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "cmd/collection-report/document.h"
+#include "document/reader.h"
 #include "json_reference.h"
 
 namespace {
 
-using report::ReadDocument;
+using document::ReadDocument;
 
 std::string readAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -139,7 +139,7 @@ TEST(ReportDocument, EachWayNotToBeADocumentGivesItsReason) {
         {"no uuid", with(R"(, "uuid": "4c4c4544-0042-3510-8052-b4c04f563132")", ""), "missing key \"uuid\""},
         {"text after the document", kGood + "{}", "invalid character '{' after top-level value"},
         {"a document cut short", kGood.substr(0, kGood.size() / 2), "unexpected end of JSON input"},
-        {"larger than the limit", std::string(report::kMaxDocumentSize + 1, ' '), "larger than 64 MiB"},
+        {"larger than the limit", std::string(document::kMaxDocumentSize + 1, ' '), "larger than 64 MiB"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -11,7 +11,7 @@ namespace {
 using report::Finding;
 using report::FindingKind;
 using report::HostFile;
-using report::Identity;
+using document::Identity;
 
 constexpr std::int64_t kNow = 1'800'000'000;  // 2027-01-15T08:00:00Z
 constexpr std::int64_t kDay = 86400;

@@ -81,13 +81,13 @@ int main(int argc, char** argv) {
     for (const platform::FolderEntry& e : *entries) {
         const std::string_view host = report::HostOf(e.name);
         if (host.empty()) continue;
-        report::HostFile file{std::string(host), e.modified, report::Identity{}};
+        report::HostFile file{std::string(host), e.modified, document::Identity{}};
         if (!e.regularFile) {
             file.identity = std::unexpected(base::Error{"not a plain file (a link, folder or device)"});
-        } else if (auto err = platform::ReadPlainFile(folder, e.name, report::kMaxDocumentSize, bytes)) {
+        } else if (auto err = platform::ReadPlainFile(folder, e.name, document::kMaxDocumentSize, bytes)) {
             file.identity = std::unexpected(base::Error{"cannot read it: " + err->text});
         } else {
-            file.identity = report::ReadDocument(bytes);
+            file.identity = document::ReadDocument(bytes);
         }
         files.push_back(std::move(file));
     }

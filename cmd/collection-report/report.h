@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "base/error.h"
-#include "cmd/collection-report/document.h"
+#include "document/reader.h"
 
 namespace report {
+
+using document::Identity;
 
 // One collected file: <host>.txt.
 struct HostFile {

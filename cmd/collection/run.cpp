@@ -4,10 +4,10 @@
 #include <span>
 #include <string>
 
-#include "cmd/collection/document.h"
-#include "cmd/collection/pci.h"
 #include "cmd/collection/version.h"
+#include "document/writer.h"
 #include "hostinfo/hostinfo.h"
+#include "hostinfo/pci.h"
 #include "platform/console.h"
 #include "platform/output_file.h"
 
@@ -22,10 +22,10 @@ constexpr std::string_view kOutputName = "collection.txt";
 // once everything the write needs is allocated: after the open (which
 // truncates it) nothing is allocated, so memory running out cannot cut it
 // short. The document goes straight into it through the buffer.
-int writeOutput(const jsonOut& doc) {
-    const std::unique_ptr<char[]> buffer(new char[kDocumentBufferSize]);
+int writeOutput(const document::jsonOut& doc) {
+    const std::unique_ptr<char[]> buffer(new char[document::kDocumentBufferSize]);
     platform::OutputFile file;
-    const DocumentSink sink = [&](std::string_view bytes) { return platform::WriteAll(file, kOutputName, bytes); };
+    const document::DocumentSink sink = [&](std::string_view bytes) { return platform::WriteAll(file, kOutputName, bytes); };
 
     auto opened = platform::CreateOutputFile(kOutputName);
     if (!opened) {
@@ -33,7 +33,7 @@ int writeOutput(const jsonOut& doc) {
         return 1;
     }
     file = std::move(*opened);
-    auto err = writeDocument(doc, std::span<char>(buffer.get(), kDocumentBufferSize), sink);
+    auto err = document::writeDocument(doc, std::span<char>(buffer.get(), document::kDocumentBufferSize), sink);
     // Closed and checked even after a failed write: a deferred write error
     // surfaces only here, and the first error is the one reported.
     auto closeErr = platform::CloseOutputFile(file, kOutputName);
@@ -47,14 +47,14 @@ int writeOutput(const jsonOut& doc) {
 }  // namespace
 
 int collectionRun(const platform::ProgramRunner& run) {
-    jsonOut doc;
+    document::jsonOut doc;
     auto all = hostinfo::GetWindowsInterfaces(run);
     if (!all) {
         platform::PrintMessage("failed to get host interface: " + all.error().text);
         return 1;
     }
     doc.AllInterfaces = std::move(*all);
-    doc.PciOnlyInterfaces = pciOnlyWinNic(doc.AllInterfaces, [](const base::Error& err) {
+    doc.PciOnlyInterfaces = hostinfo::pciOnlyWinNic(doc.AllInterfaces, [](const base::Error& err) {
         platform::PrintMessage("failed to parse macaddress: " + err.text);
     });
 

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    const std::string encoded = collection::encodeAdapterList(*list);
+    const std::string encoded = document::encodeAdapterList(*list);
     auto again = hostinfo::decodeAdapterList(encoded);
     if (!again || *again != *list) std::abort();
     return 0;

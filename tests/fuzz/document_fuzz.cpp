@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/utf8.h"
-#include "cmd/collection/pci.h"
+#include "hostinfo/pci.h"
 #include "document_text.h"
 #include "hostinfo/adapter_json.h"
 #include "json_reference.h"
@@ -21,13 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = cut == std::string_view::npos ? input : input.substr(0, cut);
     const std::string_view json = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
 
-    collection::jsonOut doc;
+    document::jsonOut doc;
     if (auto list = hostinfo::decodeAdapterList(json)) doc.AllInterfaces = *list;
-    doc.PciOnlyInterfaces = collection::pciOnlyWinNic(doc.AllInterfaces, [](const base::Error&) {});
+    doc.PciOnlyInterfaces = hostinfo::pciOnlyWinNic(doc.AllInterfaces, [](const base::Error&) {});
     doc.HostinfoValue = {{std::string(text)}, std::string(text)};
     doc.Version = std::string(text);
 
-    const std::string out = collection::encodeDocument(doc);
+    const std::string out = document::encodeDocument(doc);
     const auto parsed = reference::ParseJson(out);
     if (!parsed || !*parsed) std::abort();
     for (std::size_t i = 0; i < out.size();) {
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (out.find('\r') != std::string::npos || out.ends_with('\n')) std::abort();
     if (!out.ends_with("\"version\": " + reference::JsonString(text) + "\n}")) std::abort();
-    auto again = hostinfo::decodeAdapterList(collection::encodeAdapterList(doc.AllInterfaces));
+    auto again = hostinfo::decodeAdapterList(document::encodeAdapterList(doc.AllInterfaces));
     if (!again || *again != doc.AllInterfaces) std::abort();
     return 0;
 }

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cmd/collection-report/document.h"
+#include "document/reader.h"
 #include "json_reference.h"
 
 namespace {
@@ -27,7 +27,7 @@ std::size_t count(const reference::Value& list) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    const auto doc = report::ReadDocument(input);
+    const auto doc = document::ReadDocument(input);
     const auto parsed = reference::ParseJson(input);
     if (!doc) {
         for (char c : doc.error().text) {

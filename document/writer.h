@@ -1,6 +1,6 @@
 #pragma once
 
-// The output document: what it holds and its exact bytes.
+// The writer of collection.txt: what the document holds and its exact bytes.
 
 #include <cstddef>
 #include <functional>
@@ -10,14 +10,14 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "cmd/collection/pci.h"
 #include "hostinfo/hostinfo.h"
+#include "hostinfo/pci.h"
 
-namespace collection {
+namespace document {
 
 // The document's content, written in this order.
 struct jsonOut {
-    PciList PciOnlyInterfaces;            // "pci_only_interfaces": adapters of AllInterfaces, see pciOnlyWinNic
+    hostinfo::PciList PciOnlyInterfaces;            // "pci_only_interfaces": adapters of AllInterfaces, see pciOnlyWinNic
     hostinfo::AdapterList AllInterfaces;  // "all_interfaces"
     hostinfo::HostInfo HostinfoValue;     // "hostinfo_value"
     std::string Version;                  // "version"
@@ -42,4 +42,4 @@ constexpr std::size_t kDocumentBufferSize = std::size_t{64} * 1024;
 // memory has run out.
 std::optional<base::Error> writeDocument(const jsonOut& doc, std::span<char> buffer, const DocumentSink& sink);
 
-}  // namespace collection
+}  // namespace document

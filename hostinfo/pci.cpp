@@ -1,22 +1,22 @@
-#include "cmd/collection/pci.h"
+#include "hostinfo/pci.h"
 
 #include <algorithm>
 
-namespace collection {
+namespace hostinfo {
 
-bool isPciAdapter(const hostinfo::WinNic& nic) { return nic.PnPDeviceID().starts_with("PCI"); }
+bool isPciAdapter(const WinNic& nic) { return nic.PnPDeviceID().starts_with("PCI"); }
 
-PciList pciOnlyWinNic(const hostinfo::AdapterList& all, const std::function<void(const base::Error&)>& report) {
+PciList pciOnlyWinNic(const AdapterList& all, const std::function<void(const base::Error&)>& report) {
     PciList pci;
     if (!all) return pci;
     const auto count = std::count_if(all->begin(), all->end(), isPciAdapter);
     if (count == 0) return pci;
     pci.emplace().reserve(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < all->size(); ++i) {
-        const hostinfo::WinNic& nic = (*all)[i];
+        const WinNic& nic = (*all)[i];
         if (!isPciAdapter(nic)) continue;
         PciAdapter entry{i, {}};
-        if (auto octets = hostinfo::ParseMac(nic.MacAddress())) {
+        if (auto octets = ParseMac(nic.MacAddress())) {
             entry.mac = *octets;
         } else {
             report(octets.error());
@@ -26,4 +26,4 @@ PciList pciOnlyWinNic(const hostinfo::AdapterList& all, const std::function<void
     return pci;
 }
 
-}  // namespace collection
+}  // namespace hostinfo

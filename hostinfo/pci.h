@@ -12,18 +12,18 @@
 #include "hostinfo/hostinfo.h"
 #include "hostinfo/mac.h"
 
-namespace collection {
+namespace hostinfo {
 
 // Whether an adapter is a PCI device: its device identifier starts with "PCI"
 // (case-sensitive).
-bool isPciAdapter(const hostinfo::WinNic& nic);
+bool isPciAdapter(const WinNic& nic);
 
 // One PCI adapter of the full list: the document writes it as that adapter
 // with its MAC text in canonical form, or empty where the text could not be
 // read (no octets). It holds no copy of the adapter's strings.
 struct PciAdapter {
     std::size_t index;  // into the full list
-    hostinfo::MacOctets mac;
+    MacOctets mac;
 
     bool operator==(const PciAdapter&) const = default;
 };
@@ -34,6 +34,6 @@ using PciList = std::optional<std::vector<PciAdapter>>;
 // The PCI adapters of `all`, in its order. `report` gets the parse failure of
 // each one whose MAC text cannot be read, once per such adapter, as it is
 // met. The absent list when no adapter is a PCI device (or `all` is absent).
-PciList pciOnlyWinNic(const hostinfo::AdapterList& all, const std::function<void(const base::Error&)>& report);
+PciList pciOnlyWinNic(const AdapterList& all, const std::function<void(const base::Error&)>& report);
 
-}  // namespace collection
+}  // namespace hostinfo

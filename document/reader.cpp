@@ -1,4 +1,4 @@
-#include "cmd/collection-report/document.h"
+#include "document/reader.h"
 
 #include <array>
 #include <optional>
@@ -6,9 +6,11 @@
 
 #include "base/json_scan.h"
 #include "base/utf8.h"
+#include "document/keys.h"
 #include "hostinfo/mac.h"
+#include "hostinfo/uuid.h"
 
-namespace report {
+namespace document {
 
 namespace json = base::json;
 
@@ -17,6 +19,9 @@ namespace {
 base::Error at(std::string_view what, std::size_t offset) {
     return base::Error{std::string(what) + " (offset " + std::to_string(offset) + ")"};
 }
+
+// A key as the reasons name it.
+std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
 
 std::optional<base::Error> checkUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
@@ -29,23 +34,6 @@ std::optional<base::Error> checkUtf8(std::string_view s) {
         i += n;
     }
     return std::nullopt;
-}
-
-bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-
-bool isCanonicalUuid(std::string_view s) {
-    if (s.size() != 36) return false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? s[i] != '-' : !isLowerHex(s[i])) return false;
-    }
-    return true;
-}
-
-bool isCanonicalMac(std::string_view s) {
-    const auto octets = hostinfo::ParseMac(s);
-    hostinfo::CanonicalMacRoom room;
-    return octets && hostinfo::CanonicalMac(*octets, room) == s;
 }
 
 // Reads one object or array of the fixed shape below. Every value is opened
@@ -76,8 +64,7 @@ private:
     }
 
     bool readDocument(Identity& out) {
-        static constexpr std::array<std::string_view, 4> keys = {"pci_only_interfaces", "all_interfaces",
-                                                                 "hostinfo_value", "version"};
+        const auto& keys = kDocumentKeys;
         if (!ok(json::ToToken(c_))) return false;
         if (c_.s[c_.i] != '{') return fail(at("not a JSON object", c_.i));
         const bool read = object(keys, "", [&](std::size_t index) {
@@ -102,7 +89,7 @@ private:
             std::size_t index = 0;
             if (!key(keys, index)) return false;
             if (seen[index]) {
-                return fail(at("duplicate key \"" + std::string(keys[index]) + "\"" + std::string(in), keyAt_));
+                return fail(at("duplicate key " + quoted(keys[index]) + std::string(in), keyAt_));
             }
             seen[index] = true;
             if (!member(index) || !ok(json::Next(c_, '}'), more)) return false;
@@ -113,7 +100,7 @@ private:
     template <std::size_t N>
     bool allSeen(const std::array<std::string_view, N>& keys, const std::array<bool, N>& seen, std::string_view in) {
         for (std::size_t i = 0; i < N; ++i) {
-            if (!seen[i]) return fail(base::Error{"missing key \"" + std::string(keys[i]) + "\"" + std::string(in)});
+            if (!seen[i]) return fail(base::Error{"missing key " + quoted(keys[i]) + std::string(in)});
         }
         return true;
     }
@@ -132,7 +119,7 @@ private:
     }
 
     bool text(std::string_view name, std::string& out) {
-        if (c_.s[c_.i] != '"') return fail(at("\"" + std::string(name) + "\" is not a string", c_.i));
+        if (c_.s[c_.i] != '"') return fail(at(quoted(name) + " is not a string", c_.i));
         out.clear();
         return ok(json::String(c_, &out));
     }
@@ -142,7 +129,7 @@ private:
     bool adapters(std::string_view name, std::size_t& count) {
         count = 0;
         if (c_.s[c_.i] == 'n') return ok(json::Literal(c_, "null"));
-        if (c_.s[c_.i] != '[') return fail(at("\"" + std::string(name) + "\" is neither null nor an array", c_.i));
+        if (c_.s[c_.i] != '[') return fail(at(quoted(name) + " is neither null nor an array", c_.i));
         bool more = false;
         if (!ok(json::Open(c_), more)) return false;
         while (more) {
@@ -154,36 +141,35 @@ private:
     }
 
     bool record(std::string_view list) {
-        static constexpr std::array<std::string_view, 4> keys = {"Name", "InterfaceDescription", "PnPDeviceID",
-                                                                 "MacAddress"};
-        if (c_.s[c_.i] != '{') return fail(at("an adapter of \"" + std::string(list) + "\" is not an object", c_.i));
-        return object(keys, " in an adapter of \"" + std::string(list) + "\"",
+        const auto& keys = kAdapterKeys;
+        if (c_.s[c_.i] != '{') return fail(at("an adapter of " + quoted(list) + " is not an object", c_.i));
+        return object(keys, " in an adapter of " + quoted(list),
                       [&](std::size_t index) { return text(keys[index], field_); });
     }
 
     bool hostinfo(Identity& out) {
-        static constexpr std::array<std::string_view, 2> keys = {"mac_addresses", "uuid"};
-        if (c_.s[c_.i] != '{') return fail(at("\"hostinfo_value\" is not an object", c_.i));
+        const auto& keys = kHostinfoKeys;
+        if (c_.s[c_.i] != '{') return fail(at(quoted(kHostinfoValue) + " is not an object", c_.i));
         return object(keys, "", [&](std::size_t index) {
             if (index == 0) return macs(out.macs);
             const std::size_t valueAt = c_.i;
-            if (!text("uuid", out.uuid)) return false;
-            return isCanonicalUuid(out.uuid) || fail(at("\"uuid\" is not a canonical UUID", valueAt));
+            if (!text(kUuid, out.uuid)) return false;
+            return hostinfo::IsCanonicalUuid(out.uuid) || fail(at(quoted(kUuid) + " is not a canonical UUID", valueAt));
         });
     }
 
     bool macs(std::vector<std::string>& out) {
-        if (c_.s[c_.i] != '[') return fail(at("\"mac_addresses\" is not an array", c_.i));
+        if (c_.s[c_.i] != '[') return fail(at(quoted(kMacAddresses) + " is not an array", c_.i));
         const std::size_t listAt = c_.i;
         bool more = false;
         if (!ok(json::Open(c_), more)) return false;
-        if (!more) return fail(at("\"mac_addresses\" is empty", listAt));
+        if (!more) return fail(at(quoted(kMacAddresses) + " is empty", listAt));
         while (more) {
             if (!ok(json::ToToken(c_))) return false;
             const std::size_t valueAt = c_.i;
             if (c_.s[c_.i] != '"') return fail(at("a MAC address is not a string", valueAt));
             if (!ok(json::String(c_, &field_))) return false;
-            if (!isCanonicalMac(field_)) return fail(at("a MAC address is not canonical", valueAt));
+            if (!hostinfo::IsCanonicalMac(field_)) return fail(at("a MAC address is not canonical", valueAt));
             out.push_back(field_);
             if (!ok(json::Next(c_, ']'), more)) return false;
         }
@@ -205,4 +191,4 @@ std::expected<Identity, base::Error> ReadDocument(std::string_view bytes) {
     return Reader(bytes).document();
 }
 
-}  // namespace report
+}  // namespace document

@@ -1,7 +1,8 @@
 #pragma once
 
-// A collected collection.txt, read as untrusted input: what the report
-// needs of it, or why it is not a collection document.
+// The strict reader of collection.txt: a collected file read as untrusted
+// input, what a fleet's report needs of it, or why it is not a collection
+// document.
 
 #include <cstddef>
 #include <expected>
@@ -11,7 +12,7 @@
 
 #include "base/error.h"
 
-namespace report {
+namespace document {
 
 // The largest file read: far above any real document, which holds a few
 // hundred bytes per adapter.
@@ -33,4 +34,4 @@ struct Identity {
 // not, with its offset, and never quotes the file.
 std::expected<Identity, base::Error> ReadDocument(std::string_view bytes);
 
-}  // namespace report
+}  // namespace document

@@ -1,4 +1,4 @@
-#include "cmd/collection/document.h"
+#include "document/writer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,9 +8,10 @@
 #include "base/hex.h"
 #include "base/utf8.h"
 #include "base/word_scan.h"
+#include "document/keys.h"
 #include "hostinfo/mac.h"
 
-namespace collection {
+namespace document {
 
 namespace {
 
@@ -180,11 +181,13 @@ public:
         first_ = false;
     }
 
-    // `quotedKey` is one of the document's own keys with its quotes and the
-    // ": " after it, written as it stands.
-    void key(std::string_view quotedKey) {
+    // One of the document's own keys (document/keys.h), which need no
+    // escape, and the ": " after it.
+    void key(std::string_view name) {
         startMember();
-        out_.put(quotedKey);
+        out_.put('"');
+        out_.put(name);
+        out_.put("\": ");
     }
 
     void string(std::string_view s) { putJsonString(out_, s); }
@@ -207,13 +210,13 @@ private:
 // An adapter, with `mac` in place of its own MAC text.
 void writeNic(Writer& w, const WinNic& nic, std::string_view mac) {
     w.open('{');
-    w.key("\"Name\": ");
+    w.key(kAdapterKeys[0]);
     w.string(nic.Name());
-    w.key("\"InterfaceDescription\": ");
+    w.key(kAdapterKeys[1]);
     w.string(nic.Description());
-    w.key("\"PnPDeviceID\": ");
+    w.key(kAdapterKeys[2]);
     w.string(nic.PnPDeviceID());
-    w.key("\"MacAddress\": ");
+    w.key(kAdapterKeys[3]);
     w.string(mac);
     w.close('}');
 }
@@ -234,26 +237,26 @@ void writeList(Writer& w, const std::optional<List>& list, Each each) {
 void putDocument(Buffer& buffer, const jsonOut& doc) {
     Writer w(buffer);
     w.open('{');
-    w.key("\"pci_only_interfaces\": ");
-    writeList(w, doc.PciOnlyInterfaces, [&](const PciAdapter& pci) {
+    w.key(kPciOnlyInterfaces);
+    writeList(w, doc.PciOnlyInterfaces, [&](const hostinfo::PciAdapter& pci) {
         hostinfo::CanonicalMacRoom room;
         writeNic(w, (*doc.AllInterfaces)[pci.index], hostinfo::CanonicalMac(pci.mac, room));
     });
-    w.key("\"all_interfaces\": ");
+    w.key(kAllInterfaces);
     writeList(w, doc.AllInterfaces, [&](const WinNic& nic) { writeNic(w, nic, nic.MacAddress()); });
-    w.key("\"hostinfo_value\": ");
+    w.key(kHostinfoValue);
     w.open('{');
-    w.key("\"mac_addresses\": ");
+    w.key(kMacAddresses);
     w.open('[');
     for (const std::string& mac : doc.HostinfoValue.MacAddress) {
         w.startMember();
         w.string(mac);
     }
     w.close(']');
-    w.key("\"uuid\": ");
+    w.key(kUuid);
     w.string(doc.HostinfoValue.UUID);
     w.close('}');
-    w.key("\"version\": ");
+    w.key(kVersion);
     w.string(doc.Version);
     w.close('}');
 }
@@ -266,4 +269,4 @@ std::optional<Error> writeDocument(const jsonOut& doc, std::span<char> buffer, c
     return buffered.finish();
 }
 
-}  // namespace collection
+}  // namespace document
