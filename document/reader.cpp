@@ -186,7 +186,6 @@ private:
 }  // namespace
 
 std::expected<Identity, base::Error> ReadDocument(std::string_view bytes) {
-    if (bytes.size() > kMaxDocumentSize) return std::unexpected(base::Error{"larger than 64 MiB"});
     if (auto err = checkUtf8(bytes)) return std::unexpected(*err);
     return Reader(bytes).document();
 }

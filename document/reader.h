@@ -14,8 +14,8 @@
 
 namespace document {
 
-// The largest file read: far above any real document, which holds a few
-// hundred bytes per adapter.
+// The largest file a reader of collected files takes as a document: far
+// above any real one, which holds a few hundred bytes per adapter.
 inline constexpr std::size_t kMaxDocumentSize = std::size_t{64} * 1024 * 1024;
 
 struct Identity {
@@ -31,7 +31,8 @@ struct Identity {
 // all_interfaces, hostinfo_value and version, each once and no other;
 // adapter records of four text fields; a non-empty list of canonical MAC
 // addresses and a canonical UUID. The error names the first thing that is
-// not, with its offset, and never quotes the file.
+// not, with its offset, and never quotes the file. The caller bounds the
+// size (kMaxDocumentSize).
 std::expected<Identity, base::Error> ReadDocument(std::string_view bytes);
 
 }  // namespace document

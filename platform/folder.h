@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "platform/read_loop.h"
 
 namespace platform {
 
@@ -18,22 +19,21 @@ struct FolderEntry {
     std::string name;       // UTF-8; on POSIX the bytes as they are
     bool regularFile;       // a plain file, not a link, folder or device
     std::int64_t modified;  // seconds since 1970-01-01 UTC
+    // Why nothing could be learnt of the entry (the system's text); then it
+    // is not a regular file and its time is unknown (0).
+    std::optional<base::Error> error = std::nullopt;
 };
 
-// The entries of `folder`, in no particular order, without "." and "..".
-// The error is the system's text.
+// The entries of `folder`, in no particular order, without "." and "..",
+// nor an entry that went between the listing and the look at it. The error
+// is the system's text.
 std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::string& folder);
 
 // The bytes of the plain file `folder`/`name` into `out`, opened without
 // following a link in its place: a link, folder or device is refused, and so
-// is a file of more than `limit` bytes, before more than `limit` + 1 of them
-// are read.
+// is a file of more than `limit` bytes (FileTooLarge), before more than
+// `limit` + 1 of them are read.
 std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::string& name, std::size_t limit,
                                          std::string& out);
-
-// The error of a file of more than `limit` bytes.
-inline base::Error FileTooLarge(std::size_t limit) {
-    return base::Error{"larger than " + std::to_string(limit) + " bytes"};
-}
 
 }  // namespace platform

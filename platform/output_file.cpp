@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/hex.h"
+
 namespace platform {
 
 namespace {
@@ -20,6 +22,16 @@ std::optional<base::Error> OpenedFileRefusal(std::string_view name, const Opened
     auto reason = why(file);
     if (!reason) return std::nullopt;
     return base::Error{"open " + std::string(name) + ": " + *reason};
+}
+
+std::string PendingName(std::string_view path, std::uint32_t process, unsigned attempt) {
+    std::string name(path);
+    name += '.';
+    for (int shift = 24; shift >= 0; shift -= 8) base::AppendHexByte(name, static_cast<std::uint8_t>(process >> shift));
+    name += '-';
+    name += std::to_string(attempt);
+    name += ".tmp";
+    return name;
 }
 
 }  // namespace platform

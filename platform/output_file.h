@@ -1,10 +1,12 @@
 #pragma once
 
-// The output file, created in the current working directory.
+// The output file, created in the current working directory, and a file
+// that replaces another only once it is written whole.
 
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -78,5 +80,32 @@ std::optional<base::Error> WriteAll(const OutputFile& file, std::string_view nam
 // reached the disk (a deferred write error on a network share, say), so it
 // reads as a write failure: "write <name>: <system message>".
 std::optional<base::Error> CloseOutputFile(OutputFile& file, std::string_view name);
+
+// A file being written under a name of its own beside `path`, which it
+// replaces once written whole (CommitPendingFile): a reader of `path` sees
+// the old file or the new one, never a part, and a link at `path` is
+// replaced as itself, never followed. Failures name `path`.
+struct PendingFile {
+    OutputFile file;
+    std::string path;
+    std::string temporary;  // removed by Commit or Discard unless renamed
+};
+
+// Creates the temporary file, exclusively (a name that already exists,
+// whatever it is, is never opened: the next one is tried), not inherited by
+// child processes. Failure: "open <path>: <system message>".
+std::expected<PendingFile, base::Error> CreatePendingFile(std::string_view path);
+
+// Closes the file as CloseOutputFile does and renames it over `path`; any
+// failure removes the temporary file and leaves `path` as it was. Failure:
+// "write <path>: <system message>".
+std::optional<base::Error> CommitPendingFile(PendingFile& pending);
+
+// Closes and removes the temporary file: nothing of it is left.
+void DiscardPendingFile(PendingFile& pending);
+
+// The temporary name of the `attempt`th try for `path`, made unlike any other
+// process's by `process`: "<path>.<process, eight hex digits>-<attempt>.tmp".
+std::string PendingName(std::string_view path, std::uint32_t process, unsigned attempt);
 
 }  // namespace platform

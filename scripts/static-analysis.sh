@@ -14,7 +14,7 @@ import json, os, sys
 root = os.getcwd() + "/"
 for entry in json.load(open("build/linux/compile_commands.json")):
     path = os.path.relpath(os.path.join(entry["directory"], entry["file"]), root)
-    if path.split("/")[0] in ("base", "platform", "hostinfo", "cmd"):
+    if path.split("/")[0] in ("base", "platform", "hostinfo", "document", "cmd"):
         print(path)
 ' | sort -u)
 # The build's flags are g++'s: clang 16 spells C++23 as c++2b, and reports

@@ -34,6 +34,7 @@ TEST(ParseMac, AcceptedFormsGiveCanonicalText) {
 TEST(ParseMac, RefusedForms) {
     const std::string_view refused[] = {
         "02:1A-2B:3C:4D:5E",                                               // mixed separators
+        "02:1A:2B:3C:4D-5E",                                               // the last separator differs
         "02.1A.2B.3C.4D.5E",                                               // dots between pairs
         "02_1A_2B_3C_4D_5E",                                               // another separator
         "02-1A-2B-3C-4D-5G",                                               // not a hex digit

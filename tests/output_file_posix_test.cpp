@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <iterator>
@@ -82,6 +83,44 @@ TEST(OutputFile, WriteFailureNamesTheFile) {
     ASSERT_TRUE(err.has_value());
     EXPECT_EQ(err->text, "write collection.txt: no space left on device");
     EXPECT_FALSE(CloseOutputFile(*file, "collection.txt").has_value());
+}
+
+// A link where the file goes is replaced as itself: what it names keeps
+// its bytes, and so does a file a planted pending name links to.
+TEST(PendingFile, ReplacesALinkAsItself) {
+    testutil::TempDir dir;
+    const fs::path target = dir.path() / "target.txt";
+    const fs::path path = dir.path() / "hosts.csv";
+    testutil::writeFile(target, "someone else's file");
+    fs::create_symlink(target, path);
+    const std::string planted = PendingName(path.string(), static_cast<std::uint32_t>(::getpid()), 0);
+    fs::create_symlink(target, planted);
+    const testutil::FileState before = testutil::stateOf(target);
+    auto pending = CreatePendingFile(path.string());
+    ASSERT_TRUE(pending.has_value()) << pending.error().text;
+    EXPECT_NE(pending->temporary, planted);
+    EXPECT_FALSE(WriteAll(pending->file, "hosts.csv", "new").has_value());
+    EXPECT_EQ(CommitPendingFile(*pending), std::nullopt);
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(testutil::readFile(path), "new");
+    EXPECT_EQ(testutil::stateOf(target), before);
+    EXPECT_TRUE(fs::is_symlink(planted));
+}
+
+// A process started with a standard descriptor closed gets none of 0 to 2
+// for the files it writes, so its messages never land in one.
+TEST(OutputFile, NeverTakesAStandardDescriptor) {
+    testutil::TempDir dir;
+    const std::string path = (dir.path() / "collection.txt").string();
+    EXPECT_EXIT(
+        {
+            ::close(1);
+            ::close(2);
+            auto file = CreateOutputFile(path);
+            auto pending = CreatePendingFile(path + ".csv");
+            _exit(file && file->handle() > 2 && pending && pending->file.handle() > 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -139,13 +139,45 @@ TEST(ReportDocument, EachWayNotToBeADocumentGivesItsReason) {
         {"no uuid", with(R"(, "uuid": "4c4c4544-0042-3510-8052-b4c04f563132")", ""), "missing key \"uuid\""},
         {"text after the document", kGood + "{}", "invalid character '{' after top-level value"},
         {"a document cut short", kGood.substr(0, kGood.size() / 2), "unexpected end of JSON input"},
-        {"larger than the limit", std::string(document::kMaxDocumentSize + 1, ' '), "larger than 64 MiB"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);
         const auto doc = ReadDocument(c.text);
         ASSERT_FALSE(doc.has_value());
         EXPECT_EQ(doc.error().text.substr(0, c.reason.size()), c.reason) << doc.error().text;
+    }
+}
+
+// The offset a reason gives is where the value or key at fault starts.
+TEST(ReportDocument, TheReasonSaysWhereTheFaultIs) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string_view at;  // the text at the offset
+        std::string reason;   // before " (offset N)"
+    };
+    const std::string uuid = R"("4c4c4544-0042-3510-8052-b4c04f563132")";
+    const Case cases[] = {
+        {"an unknown key", with(R"("version": "v1")", R"("version": "v1", "extra": 1)"), R"("extra")",
+         "unknown key"},
+        {"a uuid with a letter past f", with("b4c04f563132", "b4c04f56313g"), R"("4c4c4544)",
+         "\"uuid\" is not a canonical UUID"},
+        {"a uuid one digit longer", with("b4c04f563132", "b4c04f5631320"), R"("4c4c4544)",
+         "\"uuid\" is not a canonical UUID"},
+        {"a uuid as a urn", with(uuid, R"("urn:uuid:4c4c4544-0042-3510-8052-b4c04f563132")"), R"("urn)",
+         "\"uuid\" is not a canonical UUID"},
+        {"a MAC whose last separator differs", with(R"("02:aa:bb:cc:dd:ee")", R"("02:aa:bb:cc:dd-ee")"),
+         R"("02:aa:bb:cc:dd-ee")", "a MAC address is not canonical"},
+        {"a MAC with a letter past f", with(R"("02:aa:bb:cc:dd:ee")", R"("02:aa:bb:cc:dd:eg")"),
+         R"("02:aa:bb:cc:dd:eg")", "a MAC address is not canonical"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto doc = ReadDocument(c.text);
+        ASSERT_FALSE(doc.has_value());
+        const std::size_t at = c.text.find(c.at);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(doc.error().text, c.reason + " (offset " + std::to_string(at) + ")");
     }
 }
 

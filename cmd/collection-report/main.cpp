@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cmd/collection-report/report.h"
 #include "platform/arguments.h"
 #include "platform/folder.h"
+#include "platform/output_file.h"
 #include "platform/startup.h"
 
 namespace {
@@ -19,15 +19,18 @@ constexpr int kFindings = 1;
 constexpr int kCannot = 2;
 constexpr std::string_view kUsage = "usage: collection-report [--days N] [--csv FILE] FOLDER";
 
+struct Options {
+    int days = 7;
+    std::string csvPath;
+    std::string folder;
+};
+
 int cannot(const std::string& what) {
     (void)std::fprintf(stderr, "collection-report: %s\n", what.c_str());
     return kCannot;
 }
 
-int usage(const std::string& what) {
-    (void)std::fprintf(stderr, "collection-report: %s\n%s\n", what.c_str(), std::string(kUsage).c_str());
-    return kCannot;
-}
+base::Error usage(const std::string& what) { return base::Error{what + "\n" + std::string(kUsage)}; }
 
 // A whole number of days, 0 to 36500.
 bool parseDays(const std::string& text, int& days) {
@@ -42,47 +45,51 @@ bool parseDays(const std::string& text, int& days) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    platform::LoadLibrariesFromSystemOnly();
-    const std::vector<std::string> args = platform::Arguments(argc, argv);
-    int days = 7;
-    std::string csvPath, folder;
+std::expected<Options, base::Error> parseArguments(const std::vector<std::string>& args) {
+    Options o;
     bool haveFolder = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--days" || a == "--csv") {
-            if (i + 1 == args.size()) return usage(a + " needs a value");
+            if (i + 1 == args.size()) return std::unexpected(usage(a + " needs a value"));
             const std::string& value = args[++i];
             if (a == "--csv") {
-                if (value.empty()) return usage("--csv needs a file name");
-                csvPath = value;
-            } else if (!parseDays(value, days)) {
-                return usage("--days takes a whole number of days from 0 to 36500");
+                if (value.empty()) return std::unexpected(usage("--csv needs a file name"));
+                o.csvPath = value;
+            } else if (!parseDays(value, o.days)) {
+                return std::unexpected(usage("--days takes a whole number of days from 0 to 36500"));
             }
         } else if (a.starts_with("-") && a != "-") {
-            return usage("unknown option " + report::ForConsole(a));
+            return std::unexpected(usage("unknown option " + report::ForConsole(a)));
         } else if (haveFolder) {
-            return usage("one folder only");
+            return std::unexpected(usage("one folder only"));
         } else {
-            folder = a;
+            o.folder = a;
             haveFolder = true;
         }
     }
-    if (!haveFolder || folder.empty()) return usage("no folder given");
+    if (!haveFolder || o.folder.empty()) return std::unexpected(usage("no folder given"));
+    return o;
+}
 
+// Every <host>.txt of the folder, in name order, each read as a document.
+std::expected<std::vector<report::HostFile>, base::Error> readHosts(const std::string& folder) {
     auto entries = platform::ListFolder(folder);
-    if (!entries) return cannot("cannot read the folder " + report::ForConsole(folder) + ": " + entries.error().text);
+    if (!entries) {
+        return std::unexpected(
+            base::Error{"cannot read the folder " + report::ForConsole(folder) + ": " + entries.error().text});
+    }
     std::sort(entries->begin(), entries->end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-
     std::vector<report::HostFile> files;
     std::string bytes;
     for (const platform::FolderEntry& e : *entries) {
         const std::string_view host = report::HostOf(e.name);
         if (host.empty()) continue;
         report::HostFile file{std::string(host), e.modified, document::Identity{}};
-        if (!e.regularFile) {
+        if (e.error) {
+            file.modified.reset();
+            file.identity = std::unexpected(base::Error{"cannot read it: " + e.error->text});
+        } else if (!e.regularFile) {
             file.identity = std::unexpected(base::Error{"not a plain file (a link, folder or device)"});
         } else if (auto err = platform::ReadPlainFile(folder, e.name, document::kMaxDocumentSize, bytes)) {
             file.identity = std::unexpected(base::Error{"cannot read it: " + err->text});
@@ -91,24 +98,42 @@ int main(int argc, char** argv) {
         }
         files.push_back(std::move(file));
     }
+    return files;
+}
 
-    if (!csvPath.empty()) {
-        // UTF-8 on every system, whatever the code page.
-        const std::filesystem::path path(std::u8string(csvPath.begin(), csvPath.end()));
-        std::ofstream csv(path, std::ios::binary | std::ios::trunc);
-        if (csv) {
-            csv << report::CsvHeader();
-            for (const report::HostFile& f : files) csv << report::CsvRow(f);
-            csv.close();
-        }
-        if (!csv) return cannot("cannot write " + report::ForConsole(csvPath));
+// The CSV, under a name of its own until it is whole.
+std::optional<base::Error> writeCsv(const std::string& path, const std::vector<report::HostFile>& files) {
+    auto pending = platform::CreatePendingFile(path);
+    if (!pending) return std::move(pending.error());
+    std::optional<base::Error> err = platform::WriteAll(pending->file, path, report::CsvHeader());
+    for (std::size_t i = 0; i < files.size() && !err; ++i) {
+        err = platform::WriteAll(pending->file, path, report::CsvRow(files[i]));
+    }
+    if (err) {
+        platform::DiscardPendingFile(*pending);
+        return err;
+    }
+    return platform::CommitPendingFile(*pending);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::LoadLibrariesFromSystemOnly();
+    const auto options = parseArguments(platform::Arguments(argc, argv));
+    if (!options) return cannot(options.error().text);
+    const auto files = readHosts(options->folder);
+    if (!files) return cannot(files.error().text);
+    if (!options->csvPath.empty()) {
+        if (auto err = writeCsv(options->csvPath, *files)) return cannot("cannot write the CSV: " + err->text);
     }
 
-    const auto findings = report::Findings(files, static_cast<std::int64_t>(std::time(nullptr)), days);
+    const auto findings = report::Findings(*files, static_cast<std::int64_t>(std::time(nullptr)), options->days);
     std::string out;
-    for (const report::Finding& f : findings) out += report::FindingLine(f, files, days) + "\n";
-    out += std::to_string(files.size()) + (files.size() == 1 ? " host, " : " hosts, ") +
-           std::to_string(findings.size()) + (findings.size() == 1 ? " finding\n" : " findings\n");
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) return kCannot;
+    for (const report::Finding& f : findings) out += report::FindingLine(f, *files, options->days) + "\n";
+    out += report::CountLine(files->size(), findings.size());
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        return cannot("cannot write the findings to standard output");
+    }
     return findings.empty() ? 0 : kFindings;
 }

@@ -95,7 +95,9 @@ std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t n
     const std::int64_t oldest = now - static_cast<std::int64_t>(staleDays) * 86400;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const HostFile& f = files[i];
-        if (f.modified < oldest) stale.push_back({FindingKind::StaleFile, f.host, IsoTime(f.modified), {i}});
+        if (f.modified && *f.modified < oldest) {
+            stale.push_back({FindingKind::StaleFile, f.host, IsoTime(*f.modified), {i}});
+        }
         if (!f.identity) {
             bad.push_back({FindingKind::BadFile, f.host, f.identity.error().text, {i}});
             continue;
@@ -145,7 +147,7 @@ std::string CsvHeader() { return "host,file_time,version,uuid,mac_addresses,pci_
 std::string CsvRow(const HostFile& file) {
     std::string line;
     csvField(line, file.host);
-    csvField(line, IsoTime(file.modified));
+    csvField(line, file.modified ? IsoTime(*file.modified) : std::string());
     if (file.identity) {
         const Identity& id = *file.identity;
         std::string macs;
@@ -198,6 +200,11 @@ std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, in
     line += ':';
     for (const std::size_t i : f.hosts) line += ' ' + ForConsole(files[i].host);
     return line;
+}
+
+std::string CountLine(std::size_t hosts, std::size_t findings) {
+    return std::to_string(hosts) + (hosts == 1 ? " host, " : " hosts, ") + std::to_string(findings) +
+           (findings == 1 ? " finding\n" : " findings\n");
 }
 
 }  // namespace report

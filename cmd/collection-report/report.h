@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ using document::Identity;
 // One collected file: <host>.txt.
 struct HostFile {
     std::string host;
-    std::int64_t modified = 0;  // seconds since 1970-01-01 UTC
+    std::optional<std::int64_t> modified;  // seconds since 1970-01-01 UTC; unknown when the file could not be looked at
     std::expected<Identity, base::Error> identity;
 };
 
@@ -47,13 +48,14 @@ std::string_view HostOf(std::string_view fileName);
 
 // The findings among `files` (sorted by host), in the order of FindingKind,
 // each kind by subject. A file is stale when modified more than `staleDays`
-// days before `now`.
+// days before `now`; a file whose time is unknown is not.
 std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t now, int staleDays);
 
 // UTC, ISO 8601: 2026-12-16T06:00:00Z.
 std::string IsoTime(std::int64_t seconds);
 
-// The CSV header line and a file's row (RFC 4180, CR LF ends). Every field
+// The CSV header line and a file's row (RFC 4180, CR LF ends); file_time is
+// empty when it is unknown. Every field
 // is quoted, text that is not UTF-8 or is a control character becomes
 // U+FFFD, and a field that a spreadsheet would take for a formula (it begins
 // with =, +, -, @, a tab or a carriage return) begins with a quote mark.
@@ -69,5 +71,8 @@ std::string forConsole(std::string_view text, bool keepBlanks);
 
 // A finding as one line of the report (without the line end).
 std::string FindingLine(const Finding& finding, const std::vector<HostFile>& files, int staleDays);
+
+// The report's last line: "N hosts, M findings" and the line end.
+std::string CountLine(std::size_t hosts, std::size_t findings);
 
 }  // namespace report

@@ -1,3 +1,4 @@
+// Reading a folder of untrusted files (platform/folder.h) for POSIX systems.
 #include "platform/folder.h"
 
 #include <dirent.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/posix/robust_open.h"
 #include "platform/system_message.h"
 
 namespace platform {
@@ -42,15 +44,17 @@ std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::strin
             if (errno != 0) return std::unexpected(base::Error{SystemMessage(errno)});
             break;
         }
-        const std::string name = e->d_name;
+        std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         struct stat st {};
         if (fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;  // gone since it was listed
-            entries.push_back({name, false, 0});
+            // A folder that may be listed but not searched, say: the entry is
+            // there, and the system says why nothing more is known of it.
+            entries.push_back({std::move(name), false, 0, base::Error{SystemMessage(errno)}});
             continue;
         }
-        entries.push_back({name, S_ISREG(st.st_mode), static_cast<std::int64_t>(st.st_mtime)});
+        entries.push_back({std::move(name), S_ISREG(st.st_mode), static_cast<std::int64_t>(st.st_mtime)});
     }
     return entries;
 }
@@ -58,10 +62,9 @@ std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::strin
 std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::string& name, std::size_t limit,
                                          std::string& out) {
     out.clear();
-    Fd file{-1};
-    do {
-        file.fd = open(join(folder, name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (file.fd < 0 && errno == EINTR);
+    // O_NOFOLLOW refuses a link in the file's place; O_NONBLOCK keeps a FIFO
+    // from holding the open until a writer comes.
+    Fd file{robustOpen(join(folder, name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     if (file.fd < 0) {
         if (errno == ELOOP) return base::Error{"is a symbolic link"};
         return base::Error{SystemMessage(errno)};
@@ -69,25 +72,15 @@ std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::s
     struct stat st {};
     if (fstat(file.fd, &st) != 0) return base::Error{SystemMessage(errno)};
     if (!S_ISREG(st.st_mode)) return base::Error{"is not a regular file"};
-    if (static_cast<std::uint64_t>(st.st_size) > limit) return FileTooLarge(limit);
-    out.resize(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t have = 0;
-    for (;;) {
-        if (have == out.size()) {
-            if (out.size() > limit) return FileTooLarge(limit);
-            out.resize(out.size() * 2 > limit + 1 ? limit + 1 : out.size() * 2);
-        }
-        const ssize_t n = read(file.fd, out.data() + have, out.size() - have);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return base::Error{SystemMessage(errno)};
-        }
-        if (n == 0) break;
-        have += static_cast<std::size_t>(n);
-    }
-    if (have > limit) return FileTooLarge(limit);
-    out.resize(have);
-    return std::nullopt;
+    return ReadAtMost(static_cast<std::uint64_t>(st.st_size), limit,
+                      [&](char* into, std::size_t room) -> std::expected<std::size_t, base::Error> {
+                          for (;;) {
+                              const ssize_t n = read(file.fd, into, room);
+                              if (n >= 0) return static_cast<std::size_t>(n);
+                              if (errno != EINTR) return std::unexpected(base::Error{SystemMessage(errno)});
+                          }
+                      },
+                      out);
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/output_file.h"
+#include "platform/posix/robust_open.h"
 #include "platform/system_message.h"
 
 namespace platform {
@@ -27,10 +28,7 @@ std::expected<OutputFile, base::Error> CreateOutputFile(std::string_view name) {
     // from holding the open until a reader comes; O_NOCTTY keeps a terminal
     // from becoming the controlling one. No O_TRUNC: the file is emptied only
     // once it is known to be the file it seems.
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = robustOpen(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return std::unexpected(openFailure(path, SystemMessage(errno)));
     OutputFile file{fd};
 
@@ -78,6 +76,46 @@ std::optional<base::Error> CloseOutputFile(OutputFile& file, std::string_view na
         return base::Error{"write " + std::string(name) + ": " + SystemMessage(errno)};
     }
     return std::nullopt;
+}
+
+namespace {
+
+// Tries enough names that only a folder full of planted ones runs out.
+constexpr unsigned kPendingAttempts = 100;
+
+base::Error writeFailure(std::string_view path, int error) {
+    return base::Error{"write " + std::string(path) + ": " + SystemMessage(error)};
+}
+
+}  // namespace
+
+std::expected<PendingFile, base::Error> CreatePendingFile(std::string_view path) {
+    const auto process = static_cast<std::uint32_t>(::getpid());
+    for (unsigned attempt = 0;; ++attempt) {
+        std::string temporary = PendingName(path, process, attempt);
+        // O_EXCL with O_CREAT never opens what is there, a link included.
+        const int fd = robustOpen(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                                  0666);
+        if (fd >= 0) return PendingFile{OutputFile{fd}, std::string(path), std::move(temporary)};
+        if (errno != EEXIST || attempt + 1 == kPendingAttempts) {
+            return std::unexpected(openFailure(std::string(path), SystemMessage(errno)));
+        }
+    }
+}
+
+std::optional<base::Error> CommitPendingFile(PendingFile& pending) {
+    if (::close(static_cast<int>(pending.file.release())) != 0 ||
+        ::rename(pending.temporary.c_str(), pending.path.c_str()) != 0) {
+        const int error = errno;
+        (void)::unlink(pending.temporary.c_str());
+        return writeFailure(pending.path, error);
+    }
+    return std::nullopt;
+}
+
+void DiscardPendingFile(PendingFile& pending) {
+    pending.file = OutputFile();
+    (void)::unlink(pending.temporary.c_str());
 }
 
 }  // namespace platform

@@ -61,23 +61,14 @@ std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::s
         return base::Error{"is a symbolic link or junction"};
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return base::Error{"is not a regular file"};
     const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (size > limit) return FileTooLarge(limit);
-    out.resize(static_cast<std::size_t>(size) + 1);
-    std::size_t have = 0;
-    for (;;) {
-        if (have == out.size()) {
-            if (out.size() > limit) return FileTooLarge(limit);
-            out.resize(out.size() * 2 > limit + 1 ? limit + 1 : out.size() * 2);
-        }
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.size() - have, 1u << 30));
-        DWORD got = 0;
-        if (!ReadFile(file.h, out.data() + have, want, &got, nullptr)) return systemError();
-        if (got == 0) break;
-        have += got;
-    }
-    if (have > limit) return FileTooLarge(limit);
-    out.resize(have);
-    return std::nullopt;
+    return ReadAtMost(size, limit,
+                      [&](char* into, std::size_t room) -> std::expected<std::size_t, base::Error> {
+                          const DWORD want = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
+                          DWORD got = 0;
+                          if (!ReadFile(file.h, into, want, &got, nullptr)) return std::unexpected(systemError());
+                          return got;
+                      },
+                      out);
 }
 
 }  // namespace platform

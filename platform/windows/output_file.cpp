@@ -91,4 +91,46 @@ std::optional<base::Error> CloseOutputFile(OutputFile& file, std::string_view na
     return std::nullopt;
 }
 
+namespace {
+
+// Tries enough names that only a folder full of planted ones runs out.
+constexpr unsigned kPendingAttempts = 100;
+
+}  // namespace
+
+std::expected<PendingFile, base::Error> CreatePendingFile(std::string_view path) {
+    const std::uint32_t process = GetCurrentProcessId();
+    for (unsigned attempt = 0;; ++attempt) {
+        std::string temporary = PendingName(path, process, attempt);
+        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
+        // CREATE_NEW never opens what is there, a link included.
+        const HANDLE h = CreateFileW(toWide(temporary).c_str(), GENERIC_WRITE, 0, &sa, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            return PendingFile{OutputFile{reinterpret_cast<std::intptr_t>(h)}, std::string(path),
+                               std::move(temporary)};
+        }
+        const DWORD err = GetLastError();
+        if ((err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) || attempt + 1 == kPendingAttempts) {
+            return std::unexpected(failure("open", path, err));
+        }
+    }
+}
+
+std::optional<base::Error> CommitPendingFile(PendingFile& pending) {
+    const std::wstring temporary = toWide(pending.temporary);
+    auto closed = CloseOutputFile(pending.file, pending.path);
+    if (!closed && !MoveFileExW(temporary.c_str(), toWide(pending.path).c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        closed = failure("write", pending.path, GetLastError());
+    }
+    if (closed) (void)DeleteFileW(temporary.c_str());
+    return closed;
+}
+
+void DiscardPendingFile(PendingFile& pending) {
+    pending.file = OutputFile();
+    (void)DeleteFileW(toWide(pending.temporary).c_str());
+}
+
 }  // namespace platform
