@@ -31,6 +31,10 @@ set_tests_properties(wine.windows_runner_without_console PROPERTIES
 add_test(NAME wine.output_file_doubles COMMAND ${WINE_GTEST} $<TARGET_FILE:windows_output_file_tests>)
 set_tests_properties(wine.output_file_doubles PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 300)
 
+# The folder reader's refusals that Wine never shows, the same way.
+add_test(NAME wine.folder_doubles COMMAND ${WINE_GTEST} $<TARGET_FILE:windows_folder_tests>)
+set_tests_properties(wine.folder_doubles PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 300)
+
 # The console path of the messages: a pseudo-terminal gives the command a
 # console under Wine.
 add_test(NAME wine.console_messages
