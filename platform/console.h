@@ -10,4 +10,9 @@ namespace platform {
 // failure is not reported: there is nowhere left to report it.
 void PrintMessage(std::string_view utf8Text);
 
+// Whether the process was given a standard output at all. Asked before any
+// file is opened: on POSIX a file opened later never takes its place, but
+// fills it with the null device (robustOpen), where writes succeed.
+bool StandardOutputIsOpen();
+
 }  // namespace platform

@@ -21,8 +21,8 @@ HostFile host(std::string name, std::string uuid, std::vector<std::string> macs,
     return {std::move(name), kNow - age, Identity{std::move(version), std::move(uuid), std::move(macs), 1, 2}};
 }
 
-HostFile bad(std::string name, std::string reason) {
-    return {std::move(name), kNow, std::unexpected(base::Error{std::move(reason)})};
+HostFile bad(std::string name, std::string reason, std::optional<std::int64_t> modified = kNow) {
+    return {std::move(name), modified, std::unexpected(base::Error{std::move(reason)})};
 }
 
 std::vector<std::string> lines(const std::vector<HostFile>& files, int days = 7) {
@@ -73,14 +73,31 @@ TEST(ReportFindings, EachKindWithItsHosts) {
     }
 }
 
+// The placeholders as their pages list them, written out here rather than
+// read from the table the report keeps, with a word of the source each names.
 TEST(ReportFindings, EveryKnownPlaceholderWithItsSource) {
-    for (const report::Placeholder& p : report::KnownPlaceholders()) {
-        SCOPED_TRACE(p.uuid);
-        ASSERT_FALSE(p.source.empty());
-        const auto found = lines({host("a", std::string(p.uuid), {"02:00:00:00:00:01"})});
+    const std::pair<const char*, const char*> expected[] = {
+        {"00000000-0000-0000-0000-000000000000", "DSP0134"}, {"ffffffff-ffff-ffff-ffff-ffffffffffff", "DSP0134"},
+        {"03000200-0400-0500-0006-000700080009", "Hay"},     {"58585858-5858-5858-5858-585858585858", "Hay"},
+        {"00020003-0004-0005-0006-000700080009", "Capa"},    {"fefefefe-fefe-fefe-fefe-fefefefefefe", "Capa"},
+        {"07090201-0103-0301-0807-060504030201", "Capa"},    {"56f49712-ffff-ffff-ffff-ffffffffffff", "Capa"},
+        {"93309712-ffff-ffff-ffff-ffffffffffff", "Capa"},    {"50fb9712-ffff-ffff-ffff-ffffffffffff", "Capa"},
+        {"61f39712-ffff-ffff-ffff-ffffffffffff", "Capa"},    {"52309712-ffff-ffff-ffff-ffffffffffff", "Capa"},
+        {"dc698397-fa54-4cf2-82c8-b1b5307a6a7f", "Capa"},    {"8e275844-178f-44a8-aceb-a7d7e5178c63", "Capa"},
+        {"890e2d14-cacd-45d1-ae66-bc80e8bfeb0f", "Capa"},
+    };
+    EXPECT_EQ(report::KnownPlaceholders().size(), std::size(expected));
+    for (const auto& [uuid, source] : expected) {
+        SCOPED_TRACE(uuid);
+        const auto found = lines({host("a", uuid, {"02:00:00:00:00:01"})});
         ASSERT_EQ(found.size(), 1u);
-        EXPECT_EQ(found[0], "placeholder uuid " + std::string(p.uuid) + " (" + std::string(p.source) + "): a");
+        const std::string start = "placeholder uuid " + std::string(uuid) + " (";
+        EXPECT_EQ(found[0].substr(0, start.size()), start);
+        EXPECT_NE(found[0].find(source), std::string::npos) << found[0];
+        EXPECT_TRUE(found[0].ends_with("): a")) << found[0];
     }
+    // One digit off is no placeholder.
+    EXPECT_TRUE(lines({host("a", "00000000-0000-0000-0000-000000000001", {"02:00:00:00:00:01"})}).empty());
     // Two hosts with the placeholder: shared and a placeholder, in that order.
     const std::string zeros = "00000000-0000-0000-0000-000000000000";
     const auto found = lines({host("a", zeros, {"02:00:00:00:00:01"}), host("b", zeros, {"02:00:00:00:00:02"})});
@@ -92,6 +109,17 @@ TEST(ReportFindings, EveryKnownPlaceholderWithItsSource) {
 TEST(ReportFindings, BadFilesAreInNoOtherFinding) {
     const auto found = lines({bad("a", "x"), bad("b", "x"), host("c", kA, {"02:00:00:00:00:01"})});
     EXPECT_EQ(found, (std::vector<std::string>{"bad file a.txt: x", "bad file b.txt: x"}));
+}
+
+// A bad file that stopped changing is stale as well; one whose time is not
+// known (it could not be looked at) is not.
+TEST(ReportFindings, StaleByItsTimeAlone) {
+    EXPECT_EQ(lines({bad("a", "x", kNow - 8 * kDay), bad("b", "y", std::nullopt)}),
+              (std::vector<std::string>{"bad file a.txt: x", "bad file b.txt: y",
+                                        "stale file a.txt: written 2027-01-07T08:00:00Z, more than 7 days ago"}));
+    EXPECT_EQ(lines({host("a", kA, {"02:00:00:00:00:01"}, "v1", 31 * kDay)}, 30),
+              (std::vector<std::string>{"stale file a.txt: written 2026-12-15T08:00:00Z, more than 30 days ago"}));
+    EXPECT_TRUE(lines({host("a", kA, {"02:00:00:00:00:01"}, "v1", 31 * kDay)}, 31).empty());
 }
 
 TEST(ReportHostOf, OnlyNamesEndingInTxtWithAHost) {
@@ -116,6 +144,8 @@ TEST(ReportCsv, HeaderAndRows) {
                   "\",\"02:00:00:00:00:01 02:00:00:00:00:02\",\"1\",\"2\",\"ok\"\r\n");
     EXPECT_EQ(report::CsvRow(bad("pc", "not UTF-8 (offset 3)")),
               "\"pc\",\"2027-01-15T08:00:00Z\",\"\",\"\",\"\",\"\",\"\",\"not UTF-8 (offset 3)\"\r\n");
+    EXPECT_EQ(report::CsvRow(bad("pc", "cannot read it: permission denied", std::nullopt)),
+              "\"pc\",\"\",\"\",\"\",\"\",\"\",\"\",\"cannot read it: permission denied\"\r\n");
 }
 
 TEST(ReportCsv, QuotesAndFormulasMadeInert) {
@@ -134,6 +164,7 @@ TEST(ReportCsv, QuotesAndFormulasMadeInert) {
          "break\""},
         {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
         {"bad\xFFutf8", "\"bad\xEF\xBF\xBDutf8\""},
+        {"del\x7F", "\"del\xEF\xBF\xBD\""},
         {"a=b", "\"a=b\""},
     };
     for (const auto& [version, field] : cases) {
@@ -150,6 +181,13 @@ TEST(ReportConsole, NothingFromAFileReachesTheConsoleRaw) {
     EXPECT_EQ(report::ForConsole("a b\\c"), "a\\x20b\\x5cc");
     EXPECT_EQ(report::ForConsole("\x1b[2J\r\nfake finding"), "\\x1b[2J\\x0d\\x0afake\\x20finding");
     EXPECT_EQ(report::ForConsole("caf\xC3\xA9"), "caf\\xc3\\xa9");
+    EXPECT_EQ(report::ForConsole("~\x7F"), "~\\x7f");
+    // A host of a list, with a blank in its name, is one word there.
+    EXPECT_EQ(lines({host("a b", kA, {"02:00:00:00:00:01"}), host("c", kA, {"02:00:00:00:00:02"})}),
+              (std::vector<std::string>{"shared uuid " + kA + ": a\\x20b c"}));
+    // A reason keeps its blanks, and nothing else that is not printable.
+    EXPECT_EQ(lines({bad("a", "cannot read it: \x1b[31mred\x7F")}),
+              (std::vector<std::string>{"bad file a.txt: cannot read it: \\x1b[31mred\\x7f"}));
     const std::vector<HostFile> files = {host("x\ny", kA, {"02:00:00:00:00:01"}, "v\x1b"),
                                          host("z", kB, {"02:00:00:00:00:02"}, "v2")};
     for (const std::string& line : lines(files)) {

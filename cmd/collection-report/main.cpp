@@ -9,6 +9,7 @@
 
 #include "cmd/collection-report/report.h"
 #include "platform/arguments.h"
+#include "platform/console.h"
 #include "platform/folder.h"
 #include "platform/output_file.h"
 #include "platform/startup.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr int kFindings = 1;
 constexpr int kCannot = 2;
 constexpr std::string_view kUsage = "usage: collection-report [--days N] [--csv FILE] FOLDER";
+constexpr std::string_view kNoOutput = "cannot write the findings to standard output";
 
 struct Options {
     int days = 7;
@@ -122,6 +124,7 @@ int main(int argc, char** argv) {
     platform::LoadLibrariesFromSystemOnly();
     const auto options = parseArguments(platform::Arguments(argc, argv));
     if (!options) return cannot(options.error().text);
+    if (!platform::StandardOutputIsOpen()) return cannot(std::string(kNoOutput));
     const auto files = readHosts(options->folder);
     if (!files) return cannot(files.error().text);
     if (!options->csvPath.empty()) {
@@ -133,7 +136,7 @@ int main(int argc, char** argv) {
     for (const report::Finding& f : findings) out += report::FindingLine(f, *files, options->days) + "\n";
     out += report::CountLine(files->size(), findings.size());
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-        return cannot("cannot write the findings to standard output");
+        return cannot(std::string(kNoOutput));
     }
     return findings.empty() ? 0 : kFindings;
 }

@@ -1,4 +1,5 @@
 // PrintMessage (platform/console.h) for POSIX systems.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,5 +16,7 @@ void PrintMessage(std::string_view text) {
         text.remove_prefix(static_cast<std::size_t>(n));
     }
 }
+
+bool StandardOutputIsOpen() { return ::fcntl(STDOUT_FILENO, F_GETFD) != -1; }
 
 }  // namespace platform

@@ -29,4 +29,9 @@ void PrintMessage(std::string_view text) {
     }
 }
 
+bool StandardOutputIsOpen() {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    return out != nullptr && out != INVALID_HANDLE_VALUE;
+}
+
 }  // namespace platform

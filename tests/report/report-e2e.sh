@@ -131,6 +131,50 @@ own() {
   fail "no folder: $(cat "$tmp/stderr")"
 [[ "$(own --days x "$(native "$tmp/clean")")" == "collection-report: --days takes a whole number"* ]] || fail "--days x"
 [[ "$(own --bogus "$(native "$tmp/clean")")" == "collection-report: unknown option --bogus"* ]] || fail "--bogus"
-[[ "$(own --csv "$(native "$tmp/no such folder/x.csv")" "$(native "$tmp/clean")")" == "collection-report: cannot write "* ]] ||
+[[ "$(own --csv "$(native "$tmp/no such folder/x.csv")" "$(native "$tmp/clean")")" == "collection-report: cannot write the CSV: open "* ]] ||
   fail "an unwritable CSV: $(cat "$tmp/stderr")"
+clean=$(native "$tmp/clean")
+for bad in "--days -1" "--days 36501" "--days 123456" "--days" "--days 1e3" "--days +1"; do
+  # shellcheck disable=SC2086 # the words of each case
+  message=$(own $bad "$clean" "$clean")
+  [[ "$message" == "collection-report: "*$'\nusage: collection-report '* ]] || fail "$bad: $message"
+done
+[[ "$(own --days 36501 "$clean")" == "collection-report: --days takes a whole number of days from 0 to 36500"* ]] ||
+  fail "--days 36501"
+[[ "$(own --days 1 "$clean" "$clean")" == "collection-report: one folder only"* ]] || fail "a second folder"
+[[ "$(own "$clean" --csv)" == "collection-report: --csv needs a value"* ]] || fail "--csv with no value"
+status=0
+run "$report" --days 36500 "$clean" >/dev/null || status=$?
+[ "$status" = 0 ] || fail "--days 36500 ended with $status"
+
+# The CSV goes in whole or not at all: a write that fails leaves the old one
+# and no file of its own behind.
+mkdir "$tmp/csv"
+echo old >"$tmp/csv/hosts.csv"
+if [ -z "$wine" ]; then
+  # The file size limit makes every write fail (EFBIG, the signal ignored).
+  # Its standard error goes through a pipe, which the limit does not reach.
+  out=$( (trap '' XFSZ; ulimit -f 0; status=0
+          "$report" --csv "$tmp/csv/hosts.csv" "$tmp/clean" 2>&1 >/dev/null || status=$?; echo "status $status") | cat)
+  [ "$out" = "collection-report: cannot write the CSV: write $tmp/csv/hosts.csv: file too large"$'\n'"status 2" ] ||
+    fail "a CSV write that fails: $out"
+  [ "$(cat "$tmp/csv/hosts.csv")" = old ] && [ "$(ls "$tmp/csv")" = hosts.csv ] || fail "a failed CSV left: $(ls "$tmp/csv")"
+  # A link at the CSV's name is replaced, never written through.
+  echo "someone else's" >"$tmp/csv/victim"
+  ln -sf "$tmp/csv/victim" "$tmp/csv/link.csv"
+  run "$report" --csv "$tmp/csv/link.csv" "$tmp/clean" >/dev/null
+  [ "$(cat "$tmp/csv/victim")" = "someone else's" ] && [ ! -L "$tmp/csv/link.csv" ] &&
+    head -1 "$tmp/csv/link.csv" | grep -q '^host,' || fail "the CSV went through a link"
+  # Standard output that takes nothing, or is closed: 2, and the reason.
+  for redirect in ">/dev/full" ">&-"; do
+    status=0
+    eval "\"\$report\" \"\$tmp/clean\" $redirect 2>\"\$tmp/stderr\"" || status=$?
+    [ "$status" = 2 ] || fail "standard output $redirect ended with $status"
+    [ "$(cat "$tmp/stderr")" = "collection-report: cannot write the findings to standard output" ] ||
+      fail "standard output $redirect: $(cat "$tmp/stderr")"
+  done
+fi
+run "$report" --csv "$(native "$tmp/csv/hosts.csv")" "$clean" >/dev/null
+head -1 "$tmp/csv/hosts.csv" | grep -q '^host,' || fail "the CSV replaced"
+[ "$(ls "$tmp/csv" | grep -c tmp)" = 0 ] || fail "a pending CSV left: $(ls "$tmp/csv")"
 echo "ok: $hosts hosts, $findings findings; CSV; a clean folder; its own failures"
