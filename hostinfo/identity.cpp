@@ -72,7 +72,7 @@ MacList getWindowsMacAddress(const platform::ProgramRunner& run) {
     return physicalMacAddresses(*adapters);
 }
 
-std::optional<base::Error> updateHardwareInfo(HostState& state, const platform::ProgramRunner& run) {
+std::optional<base::Error> updateHostState(HostState& state, const platform::ProgramRunner& run) {
     auto uuid = getHostUUID(run);
     if (!uuid) return base::Error{"failed to get uuid: " + uuid.error().text};
     state.hostUUIDStr = canonicalUuid(*uuid);
@@ -83,16 +83,16 @@ std::optional<base::Error> updateHardwareInfo(HostState& state, const platform::
     return std::nullopt;
 }
 
-std::expected<HostInfo, base::Error> getHostInfo(const HostState& state) {
+std::expected<HostInfo, base::Error> hostInfoOf(const HostState& state) {
     if (state.hostMacAddresses.empty()) return std::unexpected(base::Error{"[GetHostInfo]: macaddress is not found"});
     if (state.hostUUIDStr.empty()) return std::unexpected(base::Error{"[GetHostInfo]: uuid is not found"});
     return HostInfo{state.hostMacAddresses, state.hostUUIDStr};
 }
 
 std::optional<base::Error> UpdateHardwareInfo(const platform::ProgramRunner& run) {
-    return updateHardwareInfo(packageState, run);
+    return updateHostState(packageState, run);
 }
 
-std::expected<HostInfo, base::Error> GetHostInfo() { return getHostInfo(packageState); }
+std::expected<HostInfo, base::Error> GetHostInfo() { return hostInfoOf(packageState); }
 
 }  // namespace hostinfo

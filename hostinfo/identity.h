@@ -38,7 +38,8 @@ MacList getWindowsMacAddress(const platform::ProgramRunner& run);
 // once, in the order first met.
 MacList physicalMacAddresses(const AdapterList& adapters);
 
-std::optional<base::Error> updateHardwareInfo(HostState& state, const platform::ProgramRunner& run);
-std::expected<HostInfo, base::Error> getHostInfo(const HostState& state);
+// UpdateHardwareInfo and GetHostInfo on a state of the caller's.
+std::optional<base::Error> updateHostState(HostState& state, const platform::ProgramRunner& run);
+std::expected<HostInfo, base::Error> hostInfoOf(const HostState& state);
 
 }  // namespace hostinfo

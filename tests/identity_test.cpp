@@ -179,12 +179,12 @@ TEST(UpdateHardwareInfo, StateAfterEachOutcome) {
         FakeRunner fake;
         fake.replies.assign(c.replies.begin(), c.replies.end());
         HostState state;
-        const auto err = updateHardwareInfo(state, fake.runner());
+        const auto err = updateHostState(state, fake.runner());
         EXPECT_EQ(err ? err->text : "", c.wantUpdateError);
         EXPECT_EQ(fake.calls.size(), c.replies.size());
         EXPECT_EQ(state.hostUUIDStr, c.wantState.hostUUIDStr);
         EXPECT_EQ(state.hostMacAddresses, c.wantState.hostMacAddresses);
-        const auto info = getHostInfo(state);
+        const auto info = hostInfoOf(state);
         EXPECT_EQ(info ? "" : info.error().text, c.wantHostInfoError);
         if (info) {
             EXPECT_EQ(info->UUID, c.wantState.hostUUIDStr);
@@ -198,16 +198,16 @@ TEST(UpdateHardwareInfo, FailedUuidQueryKeepsEarlierState) {
     HostState state{"00000000-0000-0000-0000-000000000001", {"02:00:00:00:00:01"}};
     FakeRunner fake;
     fake.replies.push_back(failed("exit status 2"));
-    ASSERT_TRUE(updateHardwareInfo(state, fake.runner()).has_value());
+    ASSERT_TRUE(updateHostState(state, fake.runner()).has_value());
     EXPECT_EQ(state.hostUUIDStr, "00000000-0000-0000-0000-000000000001");
     EXPECT_EQ(state.hostMacAddresses, macAddresses{"02:00:00:00:00:01"});
 }
 
 // The MAC list is checked before the UUID.
 TEST(GetHostInfo, OrderOfChecks) {
-    EXPECT_EQ(getHostInfo(HostState{}).error().text, "[GetHostInfo]: macaddress is not found");
-    EXPECT_EQ(getHostInfo(HostState{"", {"02:00:00:00:00:01"}}).error().text, "[GetHostInfo]: uuid is not found");
-    EXPECT_EQ(getHostInfo(HostState{std::string(kUuid), {}}).error().text, "[GetHostInfo]: macaddress is not found");
+    EXPECT_EQ(hostInfoOf(HostState{}).error().text, "[GetHostInfo]: macaddress is not found");
+    EXPECT_EQ(hostInfoOf(HostState{"", {"02:00:00:00:00:01"}}).error().text, "[GetHostInfo]: uuid is not found");
+    EXPECT_EQ(hostInfoOf(HostState{std::string(kUuid), {}}).error().text, "[GetHostInfo]: macaddress is not found");
 }
 
 }  // namespace

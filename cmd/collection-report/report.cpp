@@ -168,7 +168,7 @@ std::string CsvRow(const HostFile& file) {
     return line + "\r\n";
 }
 
-std::string ForConsole(std::string_view text) { return forConsole(text, false); }
+namespace {
 
 std::string forConsole(std::string_view text, bool keepBlanks) {
     std::string out;
@@ -185,13 +185,19 @@ std::string forConsole(std::string_view text, bool keepBlanks) {
     return out;
 }
 
+}  // namespace
+
+std::string ForConsole(std::string_view text) { return forConsole(text, false); }
+
+std::string ReasonForConsole(std::string_view text) { return forConsole(text, true); }
+
 std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, int staleDays) {
     std::string line;
     switch (f.kind) {
         case FindingKind::SharedUuid: line = "shared uuid " + f.subject; break;
         case FindingKind::PlaceholderUuid: line = "placeholder uuid " + f.subject + " (" + f.detail + ")"; break;
         case FindingKind::SharedMac: line = "shared mac " + f.subject; break;
-        case FindingKind::BadFile: return "bad file " + ForConsole(f.subject) + ".txt: " + forConsole(f.detail, true);
+        case FindingKind::BadFile: return "bad file " + ForConsole(f.subject) + ".txt: " + ReasonForConsole(f.detail);
         case FindingKind::StaleFile:
             return "stale file " + ForConsole(f.subject) + ".txt: written " + f.detail + ", more than " +
                    std::to_string(staleDays) + " days ago";

@@ -65,9 +65,10 @@ std::string CsvRow(const HostFile& file);
 // Text from a file for the console: printable ASCII as it is, every other
 // byte, the blank and the backslash as \xHH, so nothing from a file can move
 // the cursor, change colours, pass for another line or split a list of
-// hosts. forConsole can keep blanks, for the reasons this command words.
+// hosts. ReasonForConsole keeps the blank, for the reasons this command
+// words.
 std::string ForConsole(std::string_view text);
-std::string forConsole(std::string_view text, bool keepBlanks);
+std::string ReasonForConsole(std::string_view text);
 
 // A finding as one line of the report (without the line end).
 std::string FindingLine(const Finding& finding, const std::vector<HostFile>& files, int staleDays);
