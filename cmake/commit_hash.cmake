@@ -43,12 +43,22 @@ if(NOT old STREQUAL source OR NOT EXISTS "${OUTPUT_TXT}")
   file(WRITE "${OUTPUT_TXT}" "${hash}")
 endif()
 
-# The Windows resource script, with the same text as its ProductVersion.
+# The Windows resource scripts, with the same text as their ProductVersion:
+# one per executable of RC_EXES ("name=description|..."), as
+# OUTPUT_RC_DIR/<name>.rc.
 if(RC_TEMPLATE)
   set(COMMIT_HASH "${escaped}")
   string(REPLACE "\\" "/" MANIFEST "${MANIFEST}")
   file(READ "${RC_TEMPLATE}" rc_template)
-  file(CONFIGURE OUTPUT "${OUTPUT_RC}.new" CONTENT "${rc_template}" @ONLY)
-  file(COPY_FILE "${OUTPUT_RC}.new" "${OUTPUT_RC}" ONLY_IF_DIFFERENT)
-  file(REMOVE "${OUTPUT_RC}.new")
+  string(REPLACE "|" ";" exes "${RC_EXES}")
+  foreach(exe IN LISTS exes)
+    string(FIND "${exe}" "=" at)
+    string(SUBSTRING "${exe}" 0 ${at} EXE_NAME)
+    math(EXPR at "${at} + 1")
+    string(SUBSTRING "${exe}" ${at} -1 EXE_DESCRIPTION)
+    set(rc "${OUTPUT_RC_DIR}/${EXE_NAME}.rc")
+    file(CONFIGURE OUTPUT "${rc}.new" CONTENT "${rc_template}" @ONLY)
+    file(COPY_FILE "${rc}.new" "${rc}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${rc}.new")
+  endforeach()
 endif()

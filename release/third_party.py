@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""What third-party code the linker put into collection.exe, read from its
-linker map, and what the release says about it.
+"""What third-party code the linker put into collection.exe and
+collection-report.exe, read from their linker maps, and what the release
+says about it.
 
-Usage: third_party.py sbom MAP EXE VERSION COMMIT OUT   the CycloneDX 1.6 SBOM
-       third_party.py check-notices MAP NOTICES         every component in the
-                                                        notices, at the version
-                                                        the build used
+Usage: third_party.py sbom MAP EXE VERSION COMMIT OUT [REPORT_MAP REPORT]
+                                                  the CycloneDX 1.6 SBOM, of
+                                                  collection.exe and, when
+                                                  given, collection-report.exe
+       third_party.py check-notices MAP NOTICES   every component in the
+                                                  notices, at the version
+                                                  the build used
 
 Every archive member and object file that the map shows from outside the
 build folder must belong to a component below; one that does not stops both
@@ -311,8 +315,9 @@ def check_notices(found, notices):
 
 
 def main():
-    if len(sys.argv) == 7 and sys.argv[1] == 'sbom':
-        sbom(components(sys.argv[2]), *sys.argv[3:7])
+    if len(sys.argv) in (7, 9) and sys.argv[1] == 'sbom':
+        report = (components(sys.argv[7]), sys.argv[8]) if len(sys.argv) == 9 else (None, None)
+        sbom(components(sys.argv[2]), *sys.argv[3:7], *report)
         return 0
     if len(sys.argv) == 4 and sys.argv[1] == 'check-notices':
         return check_notices(components(sys.argv[2]), sys.argv[3])

@@ -41,7 +41,7 @@ int wmain(int argc, wchar_t** argv) {
         print("FixedProductVersion", fixed->dwProductVersionMS, fixed->dwProductVersionLS);
     }
     for (const wchar_t* name :
-         {L"ProductName", L"OriginalFilename", L"FileDescription", L"FileVersion", L"ProductVersion"}) {
+         {L"ProductName", L"CompanyName", L"OriginalFilename", L"FileDescription", L"FileVersion", L"ProductVersion"}) {
         const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
         wchar_t* value = nullptr;
         if (VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length) && value) {

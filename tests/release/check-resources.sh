@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Reads collection.exe's version resource and manifest back under Wine and
+# Reads an executable's version resource and manifest back under Wine and
 # checks them: the version of the project everywhere, the commit the build
-# came from after it in ProductVersion (VERSION+COMMIT), the file names, and a manifest that never asks for
-# elevation.
+# came from after it in ProductVersion (VERSION+COMMIT), the file names, the
+# publisher, and a manifest that never asks for elevation.
+#
+#   check-resources.sh WINE PROBE EXE VERSION COMMIT_FILE
 set -euo pipefail
-wine=$1 probe=$2 collection=$3 version=$4 commit_file=$5
+wine=$1 probe=$2 exe=$3 version=$4 commit_file=$5
 commit=$(cat "$commit_file")
-out=$("$wine" "$probe" "$collection" | tr -d '\r')
+name=$(basename "$exe")
+out=$("$wine" "$probe" "$exe" | tr -d '\r')
 echo "$out" | cut -c1-200
 fail() { echo "FAILED: $1"; exit 1; }
 grep -qx "FixedFileVersion=$version.0" <<<"$out" || fail "numeric file version is not $version.0"
@@ -14,7 +17,8 @@ grep -qx "FixedProductVersion=$version.0" <<<"$out" || fail "numeric product ver
 grep -qx "FileVersion=$version" <<<"$out" || fail "FileVersion is not $version"
 grep -qx "ProductVersion=$version+$commit" <<<"$out" || fail "ProductVersion is not $version+$commit"
 grep -qx "ProductName=collection" <<<"$out" || fail "ProductName"
-grep -qx "OriginalFilename=collection.exe" <<<"$out" || fail "OriginalFilename"
+grep -qx "OriginalFilename=$name" <<<"$out" || fail "OriginalFilename"
+grep -qx "CompanyName=the collection authors" <<<"$out" || fail "CompanyName"
 grep -q '^FileDescription=.' <<<"$out" || fail "FileDescription"
 manifest=$(grep '^Manifest=' <<<"$out") || fail "no manifest resource"
 grep -q 'requestedExecutionLevel level="asInvoker"' <<<"$manifest" || fail "the manifest does not ask for asInvoker"

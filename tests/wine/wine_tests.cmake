@@ -71,11 +71,13 @@ set_tests_properties(wine.report_e2e PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTUR
 add_executable(resource_probe resource_probe.cpp)
 target_link_libraries(resource_probe PRIVATE version)
 target_link_options(resource_probe PRIVATE -static -municode)
-add_test(NAME wine.version_resource_and_manifest
-  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/check-resources.sh ${WINE} $<TARGET_FILE:resource_probe>
-          $<TARGET_FILE:collection> ${PROJECT_VERSION} ${COMMIT_HASH_TXT})
-set_tests_properties(wine.version_resource_and_manifest PROPERTIES ENVIRONMENT "${WINE_ENV}"
-  FIXTURES_REQUIRED wine TIMEOUT 120)
+foreach(exe collection collection-report)
+  add_test(NAME wine.version_resource_and_manifest.${exe}
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/check-resources.sh ${WINE} $<TARGET_FILE:resource_probe>
+            $<TARGET_FILE:${exe}> ${PROJECT_VERSION} ${COMMIT_HASH_TXT})
+  set_tests_properties(wine.version_resource_and_manifest.${exe} PROPERTIES ENVIRONMENT "${WINE_ENV}"
+    FIXTURES_REQUIRED wine TIMEOUT 120)
+endforeach()
 
 # The DLLs a whole run loads: what the command imports and what those need,
 # from System32, and no cryptographic provider.
