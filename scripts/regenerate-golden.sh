@@ -9,17 +9,25 @@
 # Scenarios that run only on Windows (only.windows) and the system-message
 # texts that differ between Windows and Wine (expect.stdout-prefix) are not
 # regenerated here.
+#
+# COLLECTION_BUILD names a Linux build to use as it is (the golden files'
+# own test does); without it, build/linux is configured and built first.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-cmake --preset linux >/dev/null
-cmake --build --preset linux >/dev/null
+build=${COLLECTION_BUILD:-}
+if [ -z "$build" ]; then
+  cmake --preset linux >/dev/null
+  cmake --build --preset linux >/dev/null
+  build=build/linux
+fi
 # The driver still fails a scenario for what no file can say (a file written
 # where none should be); those stay for a person to look at.
 status=0
-E2E_REGENERATE=1 build/linux/tests/e2e/collection_e2e_tests --gtest_brief=1 || status=$?
+E2E_REGENERATE=1 E2E_SCENARIOS="$root/tests/e2e/scenarios" "$build/tests/e2e/collection_e2e_tests" --gtest_brief=1 ||
+  status=$?
 GUIDE_REGENERATE=1 /usr/bin/python3 tests/docs/check-guide.py docs/collection.md docs/DEPLOYMENT.md \
-  docs/collection.schema.json build/linux/collection build/linux/tests/fake_powershell examples/host >/dev/null ||
+  docs/collection.schema.json "$build/collection" "$build/tests/fake_powershell" examples/host >/dev/null ||
   status=$?
 git status --short -- tests/e2e/scenarios docs
 git --no-pager diff -- tests/e2e/scenarios docs

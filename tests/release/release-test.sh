@@ -177,6 +177,26 @@ import os, sys, msi
 named = lambda name: (open(os.path.join(sys.argv[1], name), 'w').write('the same bytes'), os.path.join(sys.argv[1], name))[1]
 assert msi.package_code('9.9.9', [named('a.txt')]) != msi.package_code('9.9.9', [named('b.txt')])
 EOF
+# The product code is pinned, as the upgrade code is: a version's code must
+# never change once released (detection rules and msiexec /x name it).
+PYTHONPATH="$root/release" python3 -c '
+from common import product_code
+assert product_code("1.0.0") == "{D8A52A11-A678-505E-B70D-4C2890991610}", product_code("1.0.0")
+assert product_code("9.9.9") == "{475EC8A5-3B00-51AA-9ED2-75D8DBCF78EA}", product_code("9.9.9")' ||
+  fail "the product code is derived another way"
+# A guide without its product-code line stops the release.
+sed '/^| Product code of this version |/d' "$root/docs/DEPLOYMENT.md" >"$tmp/DEPLOYMENT.md"
+PYTHONPATH="$root/release" python3 - "$tmp/DEPLOYMENT.md" "$exe" "$tmp" <<'EOF' || fail "a guide without its product code was staged"
+import os, sys, common
+common.release_files = lambda: [sys.argv[1]]
+os.makedirs(os.path.join(sys.argv[3], 'staged'))
+try:
+    common.staged_release_files(sys.argv[2], '9.9.9', os.path.join(sys.argv[3], 'staged'))
+except SystemExit as e:
+    assert 'lines give the product code, not 1' in str(e), e
+else:
+    raise AssertionError('staged')
+EOF
 echo "package: files, codes, the data folder's ACL and no custom action, as they must be"
 
 # The SBOM: valid CycloneDX 1.6, the product with its version, commit and

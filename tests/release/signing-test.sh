@@ -25,6 +25,9 @@ bash "$here/../../release/sign.sh" "$exe" "$tmp/signed.exe" "$tmp/cert.pem" "$tm
 osslsigncode verify -CAfile "$tmp/cert.pem" -in "$tmp/signed.exe" >"$tmp/verify.txt" 2>&1 ||
   { cat "$tmp/verify.txt"; echo "FAILED: the signed file does not verify"; exit 1; }
 echo "verified: $(grep -m1 -i 'Subject:' "$tmp/verify.txt" || true)"
+# SHA-256 for the file's digest and the signer's: SHA-1 would verify too.
+[ "$(grep -ci 'digest algorithm *: *SHA256' "$tmp/verify.txt")" -ge 2 ] && ! grep -qi 'digest algorithm *: *SHA1' "$tmp/verify.txt" ||
+  { grep -i 'digest algorithm' "$tmp/verify.txt"; echo "FAILED: not signed with SHA-256"; exit 1; }
 # The signature comes off again, leaving the reproducible bytes.
 osslsigncode remove-signature -in "$tmp/signed.exe" -out "$tmp/unsigned.exe" >/dev/null
 [ "$(sha256sum <"$tmp/unsigned.exe")" = "$before" ] || { echo "FAILED: removing the signature does not give the unsigned file back"; exit 1; }
