@@ -96,6 +96,11 @@ struct PendingFile {
 // child processes. Failure: "open <path>: <system message>".
 std::expected<PendingFile, base::Error> CreatePendingFile(std::string_view path);
 
+// CreatePendingFile with a temporary name of the caller's, which must not
+// exist: one chosen so that nobody else can have (collection-task's has 128
+// random bits). Failure: "open <temporary>: <system message>".
+std::expected<PendingFile, base::Error> CreatePendingFileNamed(std::string_view path, std::string_view temporary);
+
 // Closes the file as CloseOutputFile does and renames it over `path`; any
 // failure removes the temporary file and leaves `path` as it was. Failure:
 // "write <path>: <system message>".

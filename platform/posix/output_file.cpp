@@ -87,18 +87,31 @@ base::Error writeFailure(std::string_view path, int error) {
     return base::Error{"write " + std::string(path) + ": " + SystemMessage(error)};
 }
 
+// The temporary file, created exclusively: O_EXCL with O_CREAT never opens
+// what is there, a link included. The descriptor, or -errno.
+int createExclusive(const std::string& temporary) {
+    const int fd =
+        robustOpen(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    return fd >= 0 ? fd : -errno;
+}
+
 }  // namespace
+
+std::expected<PendingFile, base::Error> CreatePendingFileNamed(std::string_view path, std::string_view temporary) {
+    std::string name(temporary);
+    const int fd = createExclusive(name);
+    if (fd < 0) return std::unexpected(openFailure(name, SystemMessage(-fd)));
+    return PendingFile{OutputFile{fd}, std::string(path), std::move(name)};
+}
 
 std::expected<PendingFile, base::Error> CreatePendingFile(std::string_view path) {
     const auto process = static_cast<std::uint32_t>(::getpid());
     for (unsigned attempt = 0;; ++attempt) {
         std::string temporary = PendingName(path, process, attempt);
-        // O_EXCL with O_CREAT never opens what is there, a link included.
-        const int fd = robustOpen(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                                  0666);
+        const int fd = createExclusive(temporary);
         if (fd >= 0) return PendingFile{OutputFile{fd}, std::string(path), std::move(temporary)};
-        if (errno != EEXIST || attempt + 1 == kPendingAttempts) {
-            return std::unexpected(openFailure(std::string(path), SystemMessage(errno)));
+        if (fd != -EEXIST || attempt + 1 == kPendingAttempts) {
+            return std::unexpected(openFailure(std::string(path), SystemMessage(-fd)));
         }
     }
 }

@@ -96,16 +96,28 @@ namespace {
 // Tries enough names that only a folder full of planted ones runs out.
 constexpr unsigned kPendingAttempts = 100;
 
+// The temporary file, created exclusively: CREATE_NEW never opens what is
+// there, a link included. Not shared: nobody else has any business with it.
+HANDLE createExclusive(const std::string& temporary) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
+    return CreateFileW(toWide(temporary).c_str(), GENERIC_WRITE, 0, &sa, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
 }  // namespace
+
+std::expected<PendingFile, base::Error> CreatePendingFileNamed(std::string_view path, std::string_view temporary) {
+    std::string name(temporary);
+    const HANDLE h = createExclusive(name);
+    if (h == INVALID_HANDLE_VALUE) return std::unexpected(failure("open", name, GetLastError()));
+    return PendingFile{OutputFile{reinterpret_cast<std::intptr_t>(h)}, std::string(path), std::move(name)};
+}
 
 std::expected<PendingFile, base::Error> CreatePendingFile(std::string_view path) {
     const std::uint32_t process = GetCurrentProcessId();
     for (unsigned attempt = 0;; ++attempt) {
         std::string temporary = PendingName(path, process, attempt);
-        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
-        // CREATE_NEW never opens what is there, a link included.
-        const HANDLE h = CreateFileW(toWide(temporary).c_str(), GENERIC_WRITE, 0, &sa, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        const HANDLE h = createExclusive(temporary);
         if (h != INVALID_HANDLE_VALUE) {
             return PendingFile{OutputFile{reinterpret_cast<std::intptr_t>(h)}, std::string(path),
                                std::move(temporary)};

@@ -12,6 +12,7 @@
 #include "platform/program_search.h"
 #include "platform/runner_steps.h"
 #include "platform/system_message.h"
+#include "platform/windows/child_handles.h"
 #include "platform/windows/console_code_pages.h"
 #include "platform/windows/handle.h"
 #include "platform/windows/wide.h"
@@ -131,29 +132,6 @@ struct Subprocess {
     ~Subprocess() { publishRunningJob(nullptr); }
 };
 
-std::expected<WindowsHandle, DWORD> killOnCloseJob() {
-    WindowsHandle job(CreateJobObjectW(nullptr, nullptr));
-    if (!job.valid()) return std::unexpected(GetLastError());
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-        return std::unexpected(GetLastError());
-    }
-    return job;
-}
-
-HANDLE openNul(DWORD access) {
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    return CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
-}
-
-// Ends a child that was created suspended and never ran. One that cannot be
-// ended is not waited for: it would never end by itself.
-void endUnstarted(HANDLE process) {
-    if (TerminateProcess(process, 1)) WaitForSingleObject(process, INFINITE);
-}
-
 // The child's standard handles. Standard input and standard error are the
 // null device: the child reads nothing, and what it writes to standard error is
 // never shown and cannot fill a pipe that nobody drains. Standard output is a
@@ -172,37 +150,6 @@ std::expected<void, DWORD> openStdHandles(ChildStdHandles& handles, Subprocess& 
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     if (!CreatePipe(&child.output.h, &handles.output.h, &sa, 0)) return std::unexpected(GetLastError());
     if (!SetHandleInformation(child.output.h, HANDLE_FLAG_INHERIT, 0)) return std::unexpected(GetLastError());
-    return {};
-}
-
-// Only the three standard handles are handed down, whatever else of ours is
-// inheritable. The attribute list points into `handles`, so both live until
-// the child is created.
-struct InheritedHandles {
-    std::array<HANDLE, 3> handles{};
-    std::vector<unsigned char> storage;
-    LPPROC_THREAD_ATTRIBUTE_LIST list = nullptr;
-
-    InheritedHandles() = default;
-    InheritedHandles(const InheritedHandles&) = delete;
-    InheritedHandles& operator=(const InheritedHandles&) = delete;
-    ~InheritedHandles() {
-        if (list != nullptr) DeleteProcThreadAttributeList(list);
-    }
-};
-
-std::expected<void, DWORD> listInheritedHandles(InheritedHandles& inherited, const ChildStdHandles& child) {
-    inherited.handles = {child.input.h, child.output.h, child.errors.h};
-    SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    inherited.storage.resize(size);
-    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(inherited.storage.data());
-    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return std::unexpected(GetLastError());
-    inherited.list = list;
-    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.handles.data(),
-                                   sizeof inherited.handles, nullptr, nullptr)) {
-        return std::unexpected(GetLastError());
-    }
     return {};
 }
 
@@ -246,7 +193,7 @@ std::optional<base::Error> start(Subprocess& child, const std::wstring& path, st
     ChildStdHandles handles;
     InheritedHandles inherited;
     auto started = openStdHandles(handles, child);
-    if (started) started = listInheritedHandles(inherited, handles);
+    if (started) started = listInheritedHandles(inherited, handles.input.h, handles.output.h, handles.errors.h);
     if (started) {
         STARTUPINFOEXW startup{};
         startup.StartupInfo.cb = sizeof startup;

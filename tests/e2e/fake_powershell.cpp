@@ -61,13 +61,27 @@ void log(const std::string& line) {
     std::exit(status);
 }
 
+// A setting: from the environment, or else from fake_powershell.env beside
+// the stand-in (NAME=value lines), for a caller that runs it with an
+// environment of its own making (collection-task does).
+std::optional<std::string> setting(const char* name) {
+    if (const char* v = std::getenv(name)) return v;
+    std::ifstream in(standinFolder() + "/fake_powershell.env", std::ios::binary);
+    const std::string prefix = std::string(name) + "=";
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+    }
+    return std::nullopt;
+}
+
 std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    if (v == nullptr) {
+    const auto v = setting(name);
+    if (!v) {
         std::fprintf(stderr, "fake powershell: %s is not set\n", name);
         std::exit(93);
     }
-    return v;
+    return *v;
 }
 
 int countAdapterCalls() {
@@ -106,10 +120,17 @@ int main(int argc, char** argv) {
     if (std::fgetc(stdin) != EOF) refuse(92, "standard input is not empty");
     if (std::ferror(stdin)) refuse(92, "standard input cannot be read");
     log(kind);
+    // The environment it was given, sorted, one entry a line.
+    if (const auto path = setting("FAKE_POWERSHELL_ENVIRONMENT")) {
+        std::vector<std::string> entries = environmentEntries();
+        std::sort(entries.begin(), entries.end());
+        std::ofstream dump(*path, std::ios::binary | std::ios::trunc);
+        for (const std::string& e : entries) dump << e << '\n';
+    }
 
     std::optional<std::string> out = readFile(scenario + base + ".out");
-    if (const char* defaults = std::getenv("FAKE_POWERSHELL_DEFAULTS"); !out && defaults != nullptr) {
-        out = readFile(std::string(defaults) + "/" + base + ".out");
+    if (const auto defaults = setting("FAKE_POWERSHELL_DEFAULTS"); !out && defaults) {
+        out = readFile(*defaults + "/" + base + ".out");
     }
     if (!out) refuse(93, "no " + base + ".out in " + scenario);
     const std::string status = readFile(scenario + base + ".status").value_or("0");

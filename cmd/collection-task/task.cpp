@@ -1,0 +1,204 @@
+#include "cmd/collection-task/task.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/reader.h"
+#include "platform/child.h"
+#include "platform/console.h"
+#include "platform/folder.h"
+#include "platform/held_folder.h"
+#include "platform/host.h"
+#include "platform/output_file.h"
+#include "platform/registry.h"
+#include "platform/task_decisions.h"
+
+namespace task {
+
+namespace {
+
+constexpr int kCannotStart = 2;
+constexpr int kPushFailed = 3;
+constexpr std::string_view kKey = "Software\\collection";
+constexpr std::string_view kRecordName = "collection.txt";
+// The record keeps the first line of what the run printed, no more.
+constexpr std::size_t kMessageLimit = 1024;
+
+// What the run printed, as it printed it: collection.exe's output first,
+// then this program's own messages, each without a line break, as
+// collection.exe writes its own.
+struct Output {
+    std::string printed;
+    void say(std::string_view text) {
+        platform::PrintMessage(text);
+        printed += text;
+    }
+};
+
+struct Record {
+    std::string time;
+    std::optional<std::uint32_t> collectionStatus;  // none when it never ran
+    std::string push = "skipped";                   // copied, none (no share), skipped, failed
+};
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// The share as the package keeps it, refused by the rule before anything is
+// written.
+std::expected<std::optional<std::string>, std::string> shareSetting() {
+    auto share = platform::ReadMachineText(kKey, "Share");
+    if (!share) return std::unexpected(share.error().text);
+    if (!*share) return std::nullopt;
+    if (auto why = platform::ShareRefusal(**share)) return std::unexpected("the share " + quoted(**share) + " " + *why);
+    return std::move(*share);
+}
+
+// collection.txt, as the run wrote it, to <share>\<host>.txt: under a name
+// nobody else can have chosen (128 random bits, created exclusively), then
+// renamed over the host's file. The failure's text.
+std::optional<std::string> push(const std::string& share, const std::string& dataFolder) {
+    auto host = platform::ComputerName();
+    if (!host) return host.error().text;
+    if (auto why = platform::HostNameRefusal(*host)) return "the computer name " + quoted(*host) + " " + *why;
+    std::string bytes;
+    if (auto err = platform::ReadPlainFile(dataFolder, std::string(kRecordName), document::kMaxDocumentSize, bytes)) {
+        return "read " + dataFolder + "\\" + std::string(kRecordName) + ": " + err->text;
+    }
+    auto random = platform::RandomHex(16);
+    if (!random) return random.error().text;
+    const std::string target = std::string(platform::ShareFolder(share)) + "\\" + *host + ".txt";
+    auto pending = platform::CreatePendingFileNamed(target, target + "." + *random + ".partial");
+    if (!pending) return pending.error().text;
+    if (auto err = platform::WriteAll(pending->file, target, bytes)) {
+        platform::DiscardPendingFile(*pending);
+        return err->text;
+    }
+    if (auto err = platform::CommitPendingFile(*pending)) return err->text;
+    return std::nullopt;
+}
+
+// collection.exe in the held data folder, then the push. The run's status.
+int run(Record& record, Output& out) {
+    auto program = platform::ProgramFolder();
+    auto windows = platform::WindowsFolder();
+    auto programData = platform::ProgramDataFolder();
+    for (const auto* found : {&program, &windows, &programData}) {
+        if (!*found) {
+            out.say("failed to start collection: " + found->error().text);
+            return kCannotStart;
+        }
+    }
+    const std::string dataFolder = *programData + "\\collection";
+    const auto held = platform::HoldFolder(dataFolder);
+    if (!held) {
+        out.say("failed to open the data folder: " + held.error().text);
+        return kCannotStart;
+    }
+    const std::vector<std::string> environment = platform::TaskEnvironment(*windows);
+    const auto ran = platform::RunChild(*program + "\\collection.exe", {}, environment, dataFolder);
+    if (!ran) {
+        out.say("failed to start collection: " + ran.error().text);
+        return kCannotStart;
+    }
+    if (!ran->output.empty()) out.say(ran->output);
+    record.collectionStatus = ran->status;
+    // A failed run copies nothing: the share keeps the last good file.
+    if (ran->status != 0) return static_cast<int>(ran->status);
+    auto share = shareSetting();
+    std::optional<std::string> failed;
+    if (!share) {
+        failed = share.error();
+    } else if (!*share) {
+        record.push = "none";
+        return 0;
+    } else {
+        failed = push(**share, dataFolder);
+    }
+    if (failed) {
+        record.push = "failed";
+        out.say("failed to copy to the share: " + *failed);
+        return kPushFailed;
+    }
+    record.push = "copied";
+    return 0;
+}
+
+// The run's record, where management tools look: the last run's time, its
+// status, collection.exe's, the push's and the first line of its messages.
+std::optional<base::Error> keep(const Record& record, int status, const Output& out) {
+    std::vector<platform::RegistryValue> values = {
+        {"LastRunTime", record.time},
+        {"LastRunStatus", static_cast<std::uint32_t>(status)},
+        {"LastRunPush", record.push},
+        {"LastRunMessage", platform::FirstLine(out.printed, kMessageLimit)},
+    };
+    std::vector<std::string_view> absent;
+    if (record.collectionStatus) {
+        values.push_back({"LastRunCollectionStatus", *record.collectionStatus});
+    } else {
+        absent.push_back("LastRunCollectionStatus");
+    }
+    return platform::WriteMachineValues(kKey, values, absent);
+}
+
+}  // namespace
+
+int DailyRun() {
+    Record record;
+    record.time = platform::UtcTimeNow();
+    Output out;
+    const int status = run(record, out);
+    // The record failing changes nothing of the run's outcome, which stands.
+    if (auto err = keep(record, status, out)) platform::PrintMessage("failed to record the run: " + err->text);
+    return status;
+}
+
+int CheckShare() {
+    auto share = shareSetting();
+    if (share) return 0;
+    platform::PrintMessage("failed to copy to the share: " + share.error());
+    return kPushFailed;
+}
+
+int PrepareDataFolder() {
+    auto programData = platform::ProgramDataFolder();
+    if (!programData) {
+        platform::PrintMessage("failed to prepare the data folder: " + programData.error().text);
+        return kCannotStart;
+    }
+    const platform::Prepared prepared =
+        platform::PrepareDataFolder(*programData + "\\collection", std::string(kRecordName));
+    if (!prepared.done.empty()) platform::PrintMessage(prepared.done);
+    if (!prepared.failed) return 0;
+    platform::PrintMessage("failed to prepare the data folder: " + prepared.failed->text);
+    return kCannotStart;
+}
+
+int DeleteTask() {
+    auto program = platform::ProgramFolder();
+    auto windows = platform::WindowsFolder();
+    if (!program || !windows) {
+        platform::PrintMessage("failed to delete the task: " + (program ? windows : program).error().text);
+        return kCannotStart;
+    }
+    const std::string system32 = *windows + "\\System32";
+    const std::vector<std::string> environment = platform::TaskEnvironment(*windows);
+    const auto schtasks = [&](const std::vector<std::string>& args) {
+        return platform::RunChild(system32 + "\\schtasks.exe", args, environment, system32);
+    };
+    // Registered first, its status ignored: a task deleted by hand is there
+    // again, so the deletion's status says whether it is gone.
+    (void)schtasks({"/Create", "/TN", "collection", "/XML", *program + "\\collection-task.xml", "/F"});
+    const auto deleted = schtasks({"/Delete", "/TN", "collection", "/F"});
+    if (!deleted) {
+        platform::PrintMessage("failed to delete the task: " + deleted.error().text);
+        return kCannotStart;
+    }
+    return static_cast<int>(deleted->status);
+}
+
+}  // namespace task

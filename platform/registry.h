@@ -1,0 +1,35 @@
+#pragma once
+
+// Values under HKEY_LOCAL_MACHINE, in the 64-bit view whatever the
+// program's own: where the package keeps the drop share and collection-task
+// its record of each run.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "base/error.h"
+
+namespace platform {
+
+struct RegistryValue {
+    std::string name;
+    std::variant<std::string, std::uint32_t> data;  // REG_SZ or REG_DWORD
+};
+
+// The REG_SZ value `name` of HKLM\`key`; nothing when the key or the value
+// is not there. Failure: "read HKLM\<key>\<name>: " and "is not a REG_SZ
+// value", "is not text" (UTF-16 that does not convert), or the system's
+// message.
+std::expected<std::optional<std::string>, base::Error> ReadMachineText(std::string_view key, std::string_view name);
+
+// Writes `values` under HKLM\`key`, creating the key, and deletes each of
+// `absent` that is there. Failure: "write HKLM\<key>: <system message>".
+std::optional<base::Error> WriteMachineValues(std::string_view key, std::span<const RegistryValue> values,
+                                              std::span<const std::string_view> absent);
+
+}  // namespace platform

@@ -1,0 +1,142 @@
+#include "platform/task_decisions.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/ascii.h"
+
+namespace platform {
+
+namespace {
+
+bool equalFold(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (base::LowerAscii(a[i]) != base::LowerAscii(b[i])) return false;
+    }
+    return true;
+}
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Why one component of a path is not a name of its own.
+std::optional<std::string> componentRefusal(std::string_view part) {
+    if (part.empty()) return "has an empty component";
+    if (part == "." || part == "..") return "has a \".\" or \"..\" component";
+    if (part.back() == '.' || part.back() == ' ') return "has a component that ends in a dot or a blank";
+    if (IsDeviceName(part)) return "names a device";
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool IsDeviceName(std::string_view name) {
+    const std::string_view stem = name.substr(0, name.find('.'));
+    for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+        if (equalFold(stem, device)) return true;
+    }
+    if (stem.size() < 4 || (!equalFold(stem.substr(0, 3), "COM") && !equalFold(stem.substr(0, 3), "LPT"))) return false;
+    const std::string_view digit = stem.substr(3);
+    // ¹ ² ³ in UTF-8, which Windows takes as the digits 1, 2 and 3 here.
+    return (digit.size() == 1 && isDigit(digit[0])) || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
+           digit == "\xC2\xB3";
+}
+
+std::optional<std::string> ShareRefusal(std::string_view share) {
+    if (share.empty()) return "is empty";
+    for (const char c : share) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (c == '"') return "holds a quote";
+        if (b < 0x20 || c == '<' || c == '>' || c == '|' || c == '?' || c == '*') {
+            return "holds a character a file name cannot hold";
+        }
+        if (c == '/') return "holds a forward slash";
+    }
+    std::string_view rest;
+    if (share.starts_with("\\\\")) {
+        // \\server\share: the server and the share are its first two
+        // components, and both must be there.
+        rest = share.substr(2);
+        const auto serverEnd = rest.find('\\');
+        if (serverEnd == std::string_view::npos || serverEnd + 1 == rest.size()) {
+            return "is not a UNC path \\\\server\\share";
+        }
+    } else if (share.size() >= 3 && isLetter(share[0]) && share[1] == ':' && share[2] == '\\') {
+        rest = share.substr(3);
+        if (rest.empty()) return "is a drive's root, not a folder";
+    } else {
+        return "is not an absolute folder path (\\\\server\\share or X:\\folder)";
+    }
+    if (rest.find(':') != std::string_view::npos) return "holds a colon after the drive";
+    if (rest.back() == '\\') rest.remove_suffix(1);
+    for (std::size_t start = 0;;) {
+        const std::size_t end = rest.find('\\', start);
+        if (auto why = componentRefusal(rest.substr(start, end - start))) return why;
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::string_view ShareFolder(std::string_view share) {
+    if (share.ends_with('\\') && !share.ends_with(":\\")) share.remove_suffix(1);
+    return share;
+}
+
+std::optional<std::string> HostNameRefusal(std::string_view name) {
+    if (name.empty() || name.size() > 15) return "is not 1 to 15 characters long";
+    constexpr std::string_view kAllowed = "-_!#$%&'()@^{}~.";
+    for (const char c : name) {
+        if (!isLetter(c) && !isDigit(c) && kAllowed.find(c) == std::string_view::npos) {
+            return "holds a character a host's file name cannot hold";
+        }
+    }
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c == '.'; })) return "is only dots";
+    if (name.back() == '.') return "ends in a dot";
+    if (IsDeviceName(name)) return "names a device";
+    return std::nullopt;
+}
+
+std::vector<std::string> TaskEnvironment(std::string_view windows) {
+    std::string root(windows);
+    while (root.size() > 3 && root.back() == '\\') root.pop_back();
+    const std::string drive = root.substr(0, 2);
+    const std::string powershell = root + "\\System32\\WindowsPowerShell\\v1.0";
+    std::vector<std::string> env = {
+        "PATH=" + powershell + ";" + root + "\\System32;" + root,
+        "PATHEXT=.COM;.EXE",
+        "PSModulePath=" + powershell + "\\Modules",
+        "SystemDrive=" + drive,
+        "SystemRoot=" + root,
+        "TEMP=" + root + "\\Temp",
+        "TMP=" + root + "\\Temp",
+        "windir=" + root,
+    };
+    // CreateProcessW wants the block sorted by name, letter case ignored.
+    std::sort(env.begin(), env.end(), [](const std::string& a, const std::string& b) {
+        const std::string_view x = std::string_view(a).substr(0, a.find('='));
+        const std::string_view y = std::string_view(b).substr(0, b.find('='));
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+            return base::UpperAscii(p) < base::UpperAscii(q);
+        });
+    });
+    return env;
+}
+
+std::string FirstLine(std::string_view output, std::size_t limit) {
+    const std::size_t end = std::min(output.find_first_of("\r\n"), output.size());
+    std::string_view line = output.substr(0, end);
+    if (line.size() > limit) {
+        std::size_t cut = limit;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        line = line.substr(0, cut);
+    }
+    std::string out(line);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
+    return out;
+}
+
+}  // namespace platform

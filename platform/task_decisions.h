@@ -1,0 +1,59 @@
+#pragma once
+
+// What collection-task decides before it touches the system, apart so that
+// every build tests it: which drop share it writes to, under which name, and
+// the environment collection.exe runs in. It runs as SYSTEM: nothing a user
+// of the host or another host on the share can set may steer these.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Why `share`, as read from the registry, is not a folder collection-task
+// writes to, or nothing: it must be an absolute folder path, a UNC path
+// \\server\share[\folder...] or a local X:\folder[\...] (which the tests use in
+// place of a share), with backslashes only and one trailing backslash at
+// most. Refused: a quote, a character Windows does not allow in a file name
+// (< > | ? * and control characters), a ':' after the drive, an empty, "."
+// or ".." component, one that ends in a dot or a blank (Windows drops those,
+// so two texts would name one file), a device name as a component (CON,
+// NUL, COM1, LPT1, CONIN$ and the like, with or without an extension), and
+// the \\?\ and \\.\ forms. The reason reads after "the share ".
+std::optional<std::string> ShareRefusal(std::string_view share);
+
+// The share with its trailing backslash, if any, dropped.
+std::string_view ShareFolder(std::string_view share);
+
+// Why `name`, the NetBIOS computer name, cannot be the host's file name on
+// the share (<name>.txt), or nothing: 1 to 15 characters of letters, digits
+// and - _ ! # $ % & ' ( ) @ ^ { } ~, not all of them dots, not a device name.
+// The reason reads after "the computer name ".
+std::optional<std::string> HostNameRefusal(std::string_view name);
+
+// Whether `name`, a file or folder name, is one Windows takes for a device:
+// CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9 (also with the superscript
+// digits ¹ ² ³), CONIN$ and CONOUT$, in any letter case, alone or before a
+// dot.
+bool IsDeviceName(std::string_view name);
+
+// The whole environment collection.exe runs in, as NAME=value entries,
+// sorted by name as CreateProcessW wants them: nothing is inherited, so
+// nothing a user or an installer could put in the machine's environment
+// (PATH, PSModulePath, a .NET profiler) reaches PowerShell. `windows` is the
+// Windows folder (C:\Windows), as the system reports it.
+//   PATH=<windows>\System32\WindowsPowerShell\v1.0;<windows>\System32;<windows>
+//   PATHEXT=.COM;.EXE
+//   PSModulePath=<windows>\System32\WindowsPowerShell\v1.0\Modules
+//   SystemDrive=C:  SystemRoot and windir=<windows>
+//   TEMP and TMP=<windows>\Temp
+std::vector<std::string> TaskEnvironment(std::string_view windows);
+
+// The first line of `output` (up to a CR or LF), at most `limit` bytes of it,
+// cut where a UTF-8 character starts, control characters as blanks: the
+// message the run's record keeps.
+std::string FirstLine(std::string_view output, std::size_t limit);
+
+}  // namespace platform
