@@ -22,6 +22,21 @@ def product_code(version):
     return '{' + str(uuid.uuid5(UPGRADE_CODE, f'collection {version}')).upper() + '}'
 
 
+# The release's executables, built side by side with their linker maps
+# (<name>.map): collection.exe first, the product the SBOM describes.
+EXECUTABLES = ('collection.exe', 'collection-report.exe', 'collection-task.exe')
+
+
+def executables(folder):
+    """The paths of the release's executables in FOLDER, in order."""
+    return [os.path.join(folder, name) for name in EXECUTABLES]
+
+
+def map_of(exe):
+    """The linker map written beside an executable."""
+    return os.path.splitext(exe)[0] + '.map'
+
+
 def release_files():
     """The files beside collection.exe in the zip and the package, in order."""
     with open(os.path.join(ROOT, 'packaging', 'files.txt'), encoding='utf-8') as f:

@@ -2,20 +2,22 @@
 """Builds the Windows Installer package of a release with wixl, the same
 bytes for the same inputs.
 
-Usage: msi.py OUT.msi VERSION EXE REPORT
+Usage: msi.py OUT.msi VERSION EXE_DIR
 
-The package installs EXE as collection.exe, REPORT as collection-report.exe,
-and the files that packaging/files.txt lists, into C:\\Program Files\\collection;
+The package installs the executables of EXE_DIR (collection.exe,
+collection-report.exe, collection-task.exe) and the files that
+packaging/files.txt lists, into C:\\Program Files\\collection;
 packaging/collection.wxs names them all. What wixl cannot write is added
-after it with msibuild: the data folder C:\\ProgramData\\collection's ACL
-(an MsiLockPermissionsEx row), the custom actions that register, keep and
-delete the daily task and clear what stood in the data folder before the
-install (CustomAction rows with a directory source, and their place in the
-InstallExecuteSequence), and the launch condition on the version of
-Windows. The File table's row of collection.exe gets the version of EXE's
-version resource, which wixl leaves empty, so that Windows Installer
-compares it as a versioned file (its MsiFileHash row, only for unversioned
-files, goes).
+after it with msibuild, from the tables below, which the release test
+reads too: the ACLs of the data folder C:\\ProgramData\\collection and of
+HKLM\\Software\\collection (MsiLockPermissionsEx rows), the custom actions
+that register, keep and delete the daily task, ready the data folder, check
+the share and make the first run (CustomAction rows with a directory source,
+and their place in the InstallExecuteSequence), what keeps SHARE across
+installs, and the launch condition on the version of Windows. Each
+executable's File row gets the version of its version resource, which wixl
+leaves empty, so that Windows Installer compares it as a versioned file
+(its MsiFileHash row, only for unversioned files, goes).
 
 What wixl would make different at each build is fixed here:
 - the ProductCode is derived from the version (every version is a new
@@ -35,7 +37,7 @@ import tempfile
 import time
 import uuid
 
-from common import ROOT, UPGRADE_CODE, file_epoch, product_code, staged_release_files, version_resource
+from common import ROOT, UPGRADE_CODE, executables, file_epoch, product_code, staged_release_files, version_resource
 
 WXS = os.path.join(ROOT, 'packaging', 'collection.wxs')
 
@@ -47,71 +49,126 @@ WXS = os.path.join(ROOT, 'packaging', 'collection.wxs')
 # a user's before the install). Well-known SIDs only: BA, SY and OW read the
 # same on every language of Windows.
 DATA_FOLDER_SDDL = 'O:BAG:SYD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;RC;;;OW)'
+# HKLM\Software\collection, where the package keeps the share and
+# collection-task its record of each run: SYSTEM and Administrators may
+# change it, Users read it (a detection script need not be an
+# administrator's).
+REGISTRY_SDDL = 'O:BAG:SYD:PAI(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;KR;;;BU)'
 
-# The daily task is the package's: registered from the installed
-# collection-task.xml by schtasks.exe of System32 on install, repair and
-# upgrade, deleted on removal. Each action is deferred and not impersonated
-# (it runs as LocalSystem, in the installation's transaction) and ends the
-# installation with its status when that is not 0; each has a rollback
-# action, scheduled before it, that undoes it when a later step fails.
-# Types: 34, an executable with a working folder (Source), + 0x400 in the
-# script + 0x800 not impersonated = 3106; rollback-only (0x100) and with its
-# status ignored (0x40) = 3426.
+# Every custom action is an executable, deferred and not impersonated (it
+# runs as LocalSystem, in the installation's transaction), and ends the
+# installation with its status when that is not 0, unless its status is
+# ignored; each that changes something has a rollback action, scheduled
+# before it. Types: 34, an executable with a working folder (Source),
+# + 0x400 in the script + 0x800 not impersonated = 3106; + 0x40, its status
+# ignored = 3170; rollback-only (0x100) with its status ignored = 3426.
+# No action runs cmd.exe: what a command file did is collection-task.exe's.
 SCHTASKS = '"[System64Folder]schtasks.exe"'
 REGISTER = f'{SCHTASKS} /Create /TN collection /XML "[INSTALLDIR]collection-task.xml" /F'
 DELETE = f'{SCHTASKS} /Delete /TN collection /F'
-# cmd.exe of System32 with /d: no AutoRun command of the registry runs.
-CMD = '"[System64Folder]cmd.exe" /d /s /c'
-# A removal that must leave no task, whether or not the task is there (it
-# may have been deleted by hand): the task is registered again, its status
-# ignored, and the deletion's status is the action's. No query is needed to
-# tell "not there" from "could not delete".
-DELETE_WHATEVER_IS_THERE = f'{CMD} "{REGISTER} >nul 2>&1 & {DELETE}"'
-# What stands in the data folder as collection.txt before the product is
-# installed (a first install, or an upgrade from a version whose folder
-# users could write to) is someone else's. rd removes an empty folder or a
-# link to a folder, as the link; del only what is not a folder (on a
-# folder it would empty it), hidden, system and read-only files too; a
-# folder that holds anything is not emptied, and the install fails while
-# anything is left under that name. It runs long after CreateFolders has
-# set the folder's ACL, so nobody else can put anything there again. The
-# parentheses matter: "if" takes the rest of its line as its command.
-PLANTED = '"[DATADIR]collection.txt"'
-CLEAR_PLANTED = (f'{CMD} "rd /q {PLANTED} 2>nul & (if not exist "[DATADIR]collection.txt\\*" '
-                 f'del /f /q /a:-d {PLANTED} 2>nul) & if exist {PLANTED} (exit 1) else (exit 0)"')
+TASK_EXE = '"[INSTALLDIR]collection-task.exe"'
 
-TASK_ACTIONS = [
-    # (action, type, target, condition, sequence), all from System64Folder
-    ('RestoreTaskOnRollback', 3426, REGISTER, 'REMOVE="ALL"', 1700),
-    ('DeleteTask', 3106, DELETE_WHATEVER_IS_THERE, 'REMOVE="ALL"', 1701),
+CUSTOM_ACTIONS = [
+    # (action, type, source, target, condition, sequence)
+    ('RestoreTaskOnRollback', 3426, 'System64Folder', REGISTER, 'REMOVE="ALL"', 1700),
+    # The task registered again, its status ignored, then deleted: gone
+    # whether or not it was deleted by hand, and the deletion's status says
+    # so (Wine's schtasks cannot tell "not there" apart: /Query is missing).
+    ('DeleteTask', 3106, 'INSTALLDIR', f'{TASK_EXE} --delete-task', 'REMOVE="ALL"', 1701),
+    # At a first install or an upgrade, once the files are in place and
+    # before the data folder gets its owner and ACL (CreateFolders, moved
+    # after InstallFiles for it): a link or file in the folder's place, and
+    # whatever stands in it as collection.txt, removed as themselves.
+    ('PrepareDataFolder', 3106, 'INSTALLDIR', f'{TASK_EXE} --prepare-data-folder',
+     'NOT Installed AND NOT REMOVE="ALL"', 4001),
     # Only a first install (or an upgrade) deletes the task when it rolls
     # back: a repair that fails keeps the task it found or made.
-    ('DeleteTaskOnRollback', 3426, DELETE, 'NOT Installed', 6500),
-    ('RegisterTask', 3106, REGISTER, 'NOT REMOVE="ALL"', 6501),
-    # Last, so that an install failing before it has removed nothing.
-    ('RemovePlantedRecord', 3106, CLEAR_PLANTED, 'NOT Installed AND NOT REMOVE="ALL"', 6590),
+    ('DeleteTaskOnRollback', 3426, 'System64Folder', DELETE, 'NOT Installed', 6500),
+    ('RegisterTask', 3106, 'System64Folder', REGISTER, 'NOT REMOVE="ALL"', 6501),
+    # A share given on this command line, as written to the registry, by the
+    # rule every run applies: a refused one fails the install.
+    ('CheckShare', 3106, 'INSTALLDIR', f'{TASK_EXE} --check-share', 'ShareGiven AND NOT REMOVE="ALL"', 6502),
+    # Last: the first run, as SYSTEM, so that collection.txt (and the share's
+    # copy, and the run's record) are there when the install ends. Its status
+    # is ignored: a host whose first run fails is still installed, and its
+    # record says why.
+    ('FirstRun', 3170, 'INSTALLDIR', TASK_EXE, 'NOT REMOVE="ALL"', 6590),
 ]
+CREATE_FOLDERS_SEQUENCE = 4002
 
-# SHARE, the drop share the wrapper copies collection.txt to, is kept in
-# HKLM\Software\collection (64-bit view) as Share, where only administrators
-# may write; the Share component, whose registry value that is, is
-# installed only when SHARE is set. A later install (an upgrade, a repair)
-# reads it back (AppSearch), unless SHARE is given on its command line: that
-# value is saved before the search and put back after it. Type 51 sets a
-# property (Source) to a formatted text (Target).
+# SHARE, the drop share collection-task copies collection.txt to, is kept in
+# HKLM\Software\collection (64-bit view) as Share; the Share component, whose
+# registry value that is, is installed only when SHARE is set. It is taken
+# only at a first install or an upgrade, which need an administrator: at a
+# repair or any other maintenance, which a standard user may start, a SHARE
+# on the command line is dropped (ForgetGivenShare) and the stored value is
+# read back (AppSearch). At a first install or an upgrade the given value is
+# saved before the search (which would replace it by the older version's)
+# and put back after it. ShareGiven is private: nobody can pass it. Type 51
+# sets a property (Source) to a formatted text (Target); no text removes it.
 SHARE_SEARCH = ('SavedShare', 2, 'Software\\collection', 'Share', 2 | 16)  # HKLM, a raw value, 64-bit view
 SHARE_ACTIONS = [
     # (action, type, source, target, condition, sequence), in both sequences
-    ('KeepGivenShare', 51, 'SHARE_GIVEN', '[SHARE]', 'SHARE', 10),
+    ('ForgetGivenShare', 51, 'SHARE', '', 'Installed', 9),
+    ('KeepGivenShare', 51, 'ShareGiven', '[SHARE]', 'SHARE AND NOT Installed', 10),
     ('AppSearch', None, None, None, '', 11),
-    ('UseGivenShare', 51, 'SHARE', '[SHARE_GIVEN]', 'SHARE_GIVEN', 12),
+    ('UseGivenShare', 51, 'SHARE', '[ShareGiven]', 'ShareGiven AND NOT Installed', 12),
 ]
-SECURE_PROPERTIES = 'SHARE;SHARE_GIVEN;WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED'
+SECURE_PROPERTIES = 'SHARE;WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED'
+
+# The key, created with the product and removed with it whole ('*'): the
+# share and the run's record go on removal, also values set by hand.
+REGISTRY_KEY = ('CollectionKey', 2, 'Software\\collection', '*', '', 'Registration')
 
 # Windows 7 and Server 2008 R2 (6.1) and older have no Get-NetAdapter; an
 # installed product can always be removed.
 LAUNCH_CONDITION = ('Installed OR VersionNT >= 602',
                     'collection needs Windows 8, Windows Server 2012 or a later version of Windows.')
+
+# The executables and the File rows wixl gives them (collection.wxs).
+FILE_ROWS = {'collection.exe': 'collection.exe', 'collection-report.exe': 'collection_report.exe',
+             'collection-task.exe': 'collection_task.exe'}
+
+
+def added_tables():
+    """The tables wixl does not write, as (columns, types, keys, rows); the
+    rows in the columns' order, as msiinfo exports them."""
+    return {
+        'MsiLockPermissionsEx': (['MsiLockPermissionsEx', 'LockObject', 'Table', 'SDDLText', 'Condition'],
+                                 ['s72', 's72', 's32', 's0', 'S255'], ['MsiLockPermissionsEx'],
+                                 [('DataFolderAcl', 'DATADIR', 'CreateFolder', DATA_FOLDER_SDDL, ''),
+                                  ('RegistryAcl', REGISTRY_KEY[0], 'Registry', REGISTRY_SDDL, '')]),
+        'CustomAction': (['Action', 'Type', 'Source', 'Target', 'ExtendedType'], ['s72', 'i2', 'S72', 'S255', 'I4'],
+                         ['Action'],
+                         [(a, t, source, target, '') for a, t, source, target, _, _ in CUSTOM_ACTIONS]
+                         + [(a, t, source, target, '') for a, t, source, target, _, _ in SHARE_ACTIONS if t]),
+        'RegLocator': (['Signature_', 'Root', 'Key', 'Name', 'Type'], ['s72', 'i2', 's255', 'S255', 'I2'],
+                       ['Signature_'], [SHARE_SEARCH]),
+        'AppSearch': (['Property', 'Signature_'], ['s72', 's72'], ['Property', 'Signature_'],
+                      [('SHARE', SHARE_SEARCH[0])]),
+    }
+
+
+def added_rows():
+    """Rows added to tables wixl wrote: {table: (columns, rows)}."""
+    sequence = ['Action', 'Condition', 'Sequence']
+    share = [(a, c, n) for a, _, _, _, c, n in SHARE_ACTIONS]
+    return {
+        'Directory': (['Directory', 'Directory_Parent', 'DefaultDir'], [('System64Folder', 'TARGETDIR', '.')]),
+        'LaunchCondition': (['Condition', 'Description'], [LAUNCH_CONDITION]),
+        'InstallExecuteSequence': (sequence, [(a, c, n) for a, _, _, _, c, n in CUSTOM_ACTIONS] + share),
+        'InstallUISequence': (sequence, share),
+        'Registry': (['Registry', 'Root', 'Key', 'Name', 'Value', 'Component_'], [REGISTRY_KEY]),
+    }
+
+
+def changed_rows():
+    """What is changed in rows wixl wrote: (table, {column: value}, {column: value it is found by})."""
+    return [
+        ('InstallExecuteSequence', {'Sequence': CREATE_FOLDERS_SEQUENCE}, {'Action': 'CreateFolders'}),
+        ('Component', {'Condition': 'SHARE'}, {'Component': 'Share'}),
+        ('Property', {'Value': SECURE_PROPERTIES}, {'Property': 'SecureCustomProperties'}),
+    ]
 
 
 def idt(table, columns, types, keys, rows):
@@ -121,47 +178,32 @@ def idt(table, columns, types, keys, rows):
     return ''.join(line + '\r\n' for line in lines)
 
 
-def added_tables():
-    """What the package holds beyond wixl's output: {table: text archive},
-    imported with msibuild."""
-    return {
-        'MsiLockPermissionsEx': idt('MsiLockPermissionsEx', ['MsiLockPermissionsEx', 'LockObject', 'Table', 'SDDLText', 'Condition'],
-                                    ['s72', 's72', 's32', 's0', 'S255'], ['MsiLockPermissionsEx'],
-                                    [('DataFolderAcl', 'DATADIR', 'CreateFolder', DATA_FOLDER_SDDL, '')]),
-        'CustomAction': idt('CustomAction', ['Action', 'Type', 'Source', 'Target', 'ExtendedType'],
-                            ['s72', 'i2', 'S72', 'S255', 'I4'], ['Action'],
-                            [(a, t, 'System64Folder', target, '') for a, t, target, _, _ in TASK_ACTIONS]
-                            + [(a, t, source, target, '') for a, t, source, target, _, _ in SHARE_ACTIONS if t]),
-        'RegLocator': idt('RegLocator', ['Signature_', 'Root', 'Key', 'Name', 'Type'],
-                          ['s72', 'i2', 's255', 'S255', 'I2'], ['Signature_'], [SHARE_SEARCH]),
-        'AppSearch': idt('AppSearch', ['Property', 'Signature_'], ['s72', 's72'], ['Property', 'Signature_'],
-                         [('SHARE', SHARE_SEARCH[0])]),
-    }
+def sql(value):
+    # msibuild takes no NULL; an empty text is Windows Installer's null.
+    if isinstance(value, int):
+        return str(value)
+    return "'" + value.replace("'", "''") + "'"
 
 
-def added_rows():
-    """Rows added to tables wixl already wrote, as msibuild queries."""
-    queries = ["INSERT INTO `Directory` (`Directory`, `Directory_Parent`, `DefaultDir`) "
-               "VALUES ('System64Folder', 'TARGETDIR', '.')",
-               "INSERT INTO `LaunchCondition` (`Condition`, `Description`) "
-               f"VALUES ('{LAUNCH_CONDITION[0]}', '{LAUNCH_CONDITION[1]}')"]
-    for action, _, _, condition, sequence in TASK_ACTIONS:
-        queries.append("INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) "
-                       f"VALUES ('{action}', '{condition}', {sequence})")
-    for table in ('InstallUISequence', 'InstallExecuteSequence'):
-        for action, _, _, _, condition, sequence in SHARE_ACTIONS:
-            queries.append(f"INSERT INTO `{table}` (`Action`, `Condition`, `Sequence`) "
-                           f"VALUES ('{action}', '{condition}', {sequence})")
-    queries += ["UPDATE `Component` SET `Condition` = 'SHARE' WHERE `Component` = 'Share'",
-                f"UPDATE `Property` SET `Value` = '{SECURE_PROPERTIES}' WHERE `Property` = 'SecureCustomProperties'"]
-    return queries
+def queries():
+    """added_rows() and changed_rows() as msibuild's queries."""
+    out = []
+    for table, (columns, rows) in added_rows().items():
+        names = ', '.join(f'`{c}`' for c in columns)
+        for row in rows:
+            out.append(f"INSERT INTO `{table}` ({names}) VALUES ({', '.join(sql(v) for v in row)})")
+    for table, values, where in changed_rows():
+        sets = ', '.join(f'`{c}` = {sql(v)}' for c, v in values.items())
+        conditions = ' AND '.join(f'`{c}` = {sql(v)}' for c, v in where.items())
+        out.append(f'UPDATE `{table}` SET {sets} WHERE {conditions}')
+    return out
 
 
 def package_code(version, files):
     """From the content: the version, the .wxs, what is added after wixl
     and each file the package carries, by the name it has there."""
     h = hashlib.sha256()
-    added = ''.join(added_tables().values()) + '\n'.join(added_rows())
+    added = ''.join(idt(t, *spec) for t, spec in added_tables().items()) + '\n'.join(queries())
     for part in (version.encode(), open(WXS, 'rb').read(), added.encode()):
         h.update(hashlib.sha256(part).digest())
     for path in files:
@@ -171,12 +213,15 @@ def package_code(version, files):
     return '{' + str(uuid.uuid5(UPGRADE_CODE, h.hexdigest())).upper() + '}'
 
 
-def build_msi(out, version, exe, report):
-    """The package of EXE and REPORT at VERSION, written to OUT."""
+def build_msi(out, version, exe_dir):
+    """The package of the executables in EXE_DIR at VERSION, written to OUT."""
     out = os.path.abspath(out)
-    exe_version = version_resource(exe)['FixedFileVersion']
-    if exe_version is None:
-        raise SystemExit(f'{exe}: no version resource')
+    exes = executables(exe_dir)
+    versions = {}
+    for path in exes:
+        versions[os.path.basename(path)] = version_resource(path)['FixedFileVersion']
+        if versions[os.path.basename(path)] is None:
+            raise SystemExit(f'{path}: no version resource')
     stamp = file_epoch()
     # A clock stopped at that time (no '@': a started one would move on).
     fake = ['faketime', '-f', time.strftime('%Y-%m-%d %H:%M:%S', time.gmtime(stamp))]
@@ -184,10 +229,11 @@ def build_msi(out, version, exe, report):
     with tempfile.TemporaryDirectory() as tmp:
         staged = os.path.join(tmp, 'files')
         os.mkdir(staged)
-        files = [os.path.join(staged, 'collection.exe'), os.path.join(staged, 'collection-report.exe')]
-        shutil.copyfile(exe, files[0])
-        shutil.copyfile(report, files[1])
-        files += staged_release_files(exe, version, staged)
+        files = []
+        for path in exes:
+            files.append(os.path.join(staged, os.path.basename(path)))
+            shutil.copyfile(path, files[-1])
+        files += staged_release_files(exes[0], version, staged)
         for path in files:
             os.utime(path, (stamp, stamp))
         built = os.path.join(tmp, 'collection.msi')
@@ -196,26 +242,36 @@ def build_msi(out, version, exe, report):
         subprocess.run(fake + ['wixl', '--arch', 'x64', '-D', f'Version={version}',
                                '-D', f"ProductCode={product_code(version).strip('{}')}", '-D', 'SourceDir=files',
                                '-o', built, WXS], check=True, env=env, cwd=tmp)
-        for table, text in added_tables().items():
+        for table, spec in added_tables().items():
             path = os.path.join(tmp, table + '.idt')
             with open(path, 'w', newline='') as f:
-                f.write(text)
+                f.write(idt(table, *spec))
             subprocess.run(fake + ['msibuild', built, '-i', path], check=True, env=env)
-        queries = added_rows() + [f"UPDATE `File` SET `Version` = '{exe_version}', `Language` = '1033' "
-                                  "WHERE `File` = 'collection.exe'",
-                                  "DELETE FROM `MsiFileHash` WHERE `File_` = 'collection.exe'"]
-        subprocess.run(fake + ['msibuild', built] + [a for q in queries for a in ('-q', q)], check=True, env=env)
+        # Each executable is a versioned file: Windows Installer compares its
+        # version, and a file hash row is only for unversioned files.
+        versioned = []
+        for name, row in FILE_ROWS.items():
+            versioned += [f"UPDATE `File` SET `Version` = '{versions[name]}', `Language` = '1033' WHERE `File` = '{row}'",
+                          f"DELETE FROM `MsiFileHash` WHERE `File_` = '{row}'"]
+        subprocess.run(fake + ['msibuild', built] + [a for q in queries() + versioned for a in ('-q', q)],
+                       check=True, env=env)
         subprocess.run(fake + ['msibuild', built, '-s', 'collection', 'the collection authors', 'x64;1033',
                                package_code(version, files)], check=True, env=env)
-        shutil.move(built, out + '.new')
-    os.replace(out + '.new', out)
+        # Into place whole: a build that fails leaves no package, and an
+        # earlier one as it was.
+        try:
+            shutil.move(built, out + '.new')
+            os.replace(out + '.new', out)
+        finally:
+            if os.path.exists(out + '.new'):
+                os.remove(out + '.new')
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 4:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    build_msi(*sys.argv[1:5])
+    build_msi(*sys.argv[1:4])
     print(os.path.abspath(sys.argv[1]))
     return 0
 

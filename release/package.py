@@ -4,20 +4,22 @@ import tempfile
 import time
 import zipfile
 
-from common import file_epoch, sha256, staged_release_files
+from common import executables, file_epoch, sha256, staged_release_files
 
 
-def write_zip(outdir, version, exe, report):
-    """OUTDIR/collection-VERSION-win64.zip: EXE as collection.exe, REPORT as
-    collection-report.exe, then the files that packaging/files.txt lists, as staged_release_files gives them,
-    each under its own name, in that order, dated SOURCE_DATE_EPOCH (the
-    commit's time unless set), with fixed permissions. Returns its path."""
+def write_zip(outdir, version, exe_dir):
+    """OUTDIR/collection-VERSION-win64.zip: the executables of EXE_DIR
+    (common.EXECUTABLES), then the files that packaging/files.txt lists, as
+    staged_release_files gives them, each under its own name, in that order,
+    dated SOURCE_DATE_EPOCH (the commit's time unless set), with fixed
+    permissions. Returns its path."""
     stamp = time.gmtime(file_epoch())[:6]
     path = os.path.join(outdir, f'collection-{version}-win64.zip')
+    exes = executables(exe_dir)
     with tempfile.TemporaryDirectory() as staging, zipfile.ZipFile(path + '.new', 'w') as zf:
-        files = staged_release_files(exe, version, staging)
-        entries = [(exe, 'collection.exe'), (report, 'collection-report.exe')]
-        for source, entry in entries + [(f, os.path.basename(f)) for f in files]:
+        files = staged_release_files(exes[0], version, staging)
+        for source in exes + files:
+            entry = os.path.basename(source)
             info = zipfile.ZipInfo(entry, date_time=stamp)
             info.create_system = 3  # permissions below are Unix ones
             info.external_attr = (0o100000 | (0o755 if entry.endswith('.exe') else 0o644)) << 16

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""What third-party code the linker put into collection.exe and
-collection-report.exe, read from their linker maps, and what the release
-says about it.
+"""What third-party code the linker put into the release's executables,
+read from their linker maps, and what the release says about it.
 
-Usage: third_party.py sbom MAP EXE VERSION COMMIT OUT [REPORT_MAP REPORT]
-                                                  the CycloneDX 1.6 SBOM, of
-                                                  collection.exe and, when
-                                                  given, collection-report.exe
+Usage: third_party.py sbom EXE_DIR VERSION COMMIT OUT [FILE...]
+                                                  the CycloneDX 1.6 SBOM of the
+                                                  executables in EXE_DIR (their
+                                                  maps beside them), the files
+                                                  packaging/files.txt lists and
+                                                  each FILE (the package, the
+                                                  zip), with their hashes
        third_party.py check-notices MAP NOTICES   every component in the
                                                   notices, at the version
                                                   the build used
@@ -26,10 +28,11 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import time
 import uuid
 
-from common import ROOT, epoch, sha256
+from common import ROOT, epoch, executables, map_of, sha256, staged_release_files
 
 # name -> (licence as an SPDX expression, description, files linked from)
 COMPONENTS = {
@@ -41,8 +44,9 @@ COMPONENTS = {
                {'libgcc.a', 'libgcc_eh.a', 'crtbegin.o', 'crtend.o'}),
     'mingw-w64-crt': ('ZPL-2.1 AND LicenseRef-gdtoa AND LicenseRef-public-domain',
                       'The mingw-w64 C runtime start-up and support code',
-                      {'crt2.o', 'libmingw32.a', 'libmingwex.a', 'libmsvcrt.a', 'libmoldname.a',
-                       'libkernel32.a', 'libadvapi32.a', 'libuser32.a', 'libshell32.a'}),
+                      {'crt2.o', 'libmingw32.a', 'libmingwex.a', 'libmsvcrt.a', 'libmoldname.a', 'libuuid.a',
+                       'libkernel32.a', 'libadvapi32.a', 'libuser32.a', 'libshell32.a', 'libole32.a',
+                       'libbcrypt.a'}),
     'winpthreads': ('MIT AND BSD-3-Clause',
                     'The mingw-w64 POSIX threads library',
                     {'libpthread.a', 'libwinpthread.a'}),
@@ -50,15 +54,28 @@ COMPONENTS = {
 
 # The import libraries among those files, and the DLL each one names: the
 # link takes no code from them but a reference to that DLL, which Windows
-# loads from System32 when collection.exe starts (tests/release/
+# loads from System32 when the executable starts (tests/release/
 # check-imports.sh holds collection.exe to kernel32.dll and msvcrt.dll;
-# collection-report.exe takes shell32.dll too).
+# collection-report.exe takes shell32.dll too, collection-task.exe advapi32,
+# bcrypt, ole32 and shell32).
 IMPORT_LIBRARIES = {'libkernel32.a': 'kernel32.dll', 'libmsvcrt.a': 'msvcrt.dll', 'libadvapi32.a': 'advapi32.dll',
-                    'libuser32.a': 'user32.dll', 'libshell32.a': 'shell32.dll'}
+                    'libuser32.a': 'user32.dll', 'libshell32.a': 'shell32.dll', 'libole32.a': 'ole32.dll',
+                    'libbcrypt.a': 'bcrypt.dll'}
 SYSTEM_LIBRARIES = {
     'kernel32.dll': 'The Windows API: processes, files, consoles',
     'msvcrt.dll': 'The C runtime of Windows',
-    'shell32.dll': 'The Windows shell, for the command line split into arguments',
+    'shell32.dll': 'The Windows shell, for the command line split into arguments and the known folders',
+    'advapi32.dll': 'The Windows registry',
+    'bcrypt.dll': "Windows' cryptographic primitives, for its random source",
+    'ole32.dll': 'COM, for the memory the known folders are returned in',
+}
+# The release's executables, as the SBOM describes them.
+DESCRIPTIONS = {
+    'collection.exe': 'Records the identity of a Windows host in collection.txt',
+    'collection-report.exe': 'Reports shared and placeholder identities, bad and stale files across collected '
+                             'collection.txt files',
+    'collection-task.exe': "The daily task's program: runs collection.exe as SYSTEM, keeps the run's record and "
+                           'copies collection.txt to the drop share',
 }
 
 # The licences that have no SPDX identifier: the name a scanner shows, and
@@ -192,21 +209,24 @@ def merged(*founds):
     return out
 
 
-def sbom(found, exe, version, commit, out, report_found=None, report=None):
-    """The SBOM of EXE and the components `found` in its map (components()),
-    and, when given, of REPORT (collection-report.exe) and those in its map."""
-    report_found = report_found or {}
+def sbom(found, exe_dir, version, commit, out, files=()):
+    """The SBOM of the executables in EXE_DIR (common.EXECUTABLES; `found`
+    has the components of each one's map, by name: components()), the files
+    of packaging/files.txt as the release stages them, and each of `files`
+    (the package, the zip), with their hashes. collection.exe is the
+    product; the other executables and the files are components of it."""
     codename = debian_codename()
     stamp = time.strftime('%Y-%m-%dT%H:%M:%SZ', time.gmtime(epoch()))
-    product = f'collection@{version}'
+    exes = executables(exe_dir)
     with open(NOTICES, encoding='utf-8') as f:
         notices = f.read()
     parts = []
-    loaded = loads(found) | loads(report_found)
-    for name, (package, pversion, arch, files) in sorted(merged(found, report_found).items()):
+    everything = merged(*found.values())
+    loaded = set().union(*(loads(f) for f in found.values()))
+    for name, (package, pversion, arch, linked) in sorted(everything.items()):
         expression, description, _ = COMPONENTS[name]
-        static = sorted(f for f in files if f not in IMPORT_LIBRARIES)
-        imports = sorted(f for f in files if f in IMPORT_LIBRARIES)
+        static = sorted(f for f in linked if f not in IMPORT_LIBRARIES)
+        imports = sorted(f for f in linked if f in IMPORT_LIBRARIES)
         if static:
             description += f'; linked statically from {", ".join(static)}'
         if imports:
@@ -225,7 +245,7 @@ def sbom(found, exe, version, commit, out, report_found=None, report=None):
             'properties': [{'name': 'collection:debian-package', 'value': package},
                            {'name': 'collection:license-expression', 'value': expression}],
         })
-    # What Windows provides: loaded from System32 when collection.exe starts,
+    # What Windows provides: loaded from System32 when an executable starts,
     # part of no release file.
     for dll in sorted(loaded):
         parts.append({
@@ -238,6 +258,35 @@ def sbom(found, exe, version, commit, out, report_found=None, report=None):
             'supplier': {'name': 'Microsoft'},
             'properties': [{'name': 'collection:provided-by', 'value': 'Windows'}],
         })
+
+    def application(exe):
+        name = os.path.basename(exe)
+        return {
+            'type': 'application',
+            'bom-ref': f'{name[:-len(".exe")]}@{version}',
+            'supplier': SUPPLIER,
+            'name': name[:-len('.exe')],
+            'version': version,
+            'description': DESCRIPTIONS[name],
+            'licenses': [{'license': {'id': 'MIT'}}],
+            'hashes': [{'alg': 'SHA-256', 'content': sha256(exe)}],
+            'properties': [{'name': 'collection:commit', 'value': commit},
+                           {'name': 'collection:file', 'value': name}],
+        }
+
+    product = application(exes[0])
+    dependencies = []
+    for exe in exes:
+        of = found[os.path.basename(exe)]
+        dependencies.append({'ref': f'{os.path.basename(exe)[:-len(".exe")]}@{version}',
+                             'dependsOn': sorted(of) + sorted(loads(of))})
+    apps = [application(exe) for exe in exes[1:]]
+    # Every other file the release carries, as the zip and the package hold
+    # it (DEPLOYMENT.md is the release's own copy).
+    with tempfile.TemporaryDirectory() as staging:
+        carried = [{'type': 'file', 'bom-ref': f'file:{os.path.basename(path)}', 'name': os.path.basename(path),
+                    'hashes': [{'alg': 'SHA-256', 'content': sha256(path)}]}
+                   for path in staged_release_files(exes[0], version, staging) + list(files)]
     bom = {
         '$schema': 'http://cyclonedx.org/schema/bom-1.6.schema.json',
         'bomFormat': 'CycloneDX',
@@ -251,44 +300,15 @@ def sbom(found, exe, version, commit, out, report_found=None, report=None):
                 'supplier': SUPPLIER,
                 'name': 'third_party.py',
                 'version': version,
-                'description': "collection's release script: the components from the linker map, "
+                'description': "collection's release script: the components from the linker maps, "
                                'their versions from dpkg',
             }]},
             'supplier': SUPPLIER,
-            'component': {
-                'type': 'application',
-                'bom-ref': product,
-                'supplier': SUPPLIER,
-                'name': 'collection',
-                'version': version,
-                'description': 'Records the identity of a Windows host in collection.txt',
-                'licenses': [{'license': {'id': 'MIT'}}],
-                'hashes': [{'alg': 'SHA-256', 'content': sha256(exe)}],
-                'properties': [{'name': 'collection:commit', 'value': commit},
-                               {'name': 'collection:file', 'value': 'collection.exe'}],
-            },
+            'component': dict(product, name='collection'),
         },
-        'components': parts,
-        'dependencies': [{'ref': product, 'dependsOn': sorted(found) + sorted(loads(found))}]
-                        + [{'ref': p['bom-ref'], 'dependsOn': []} for p in parts],
+        'components': parts + apps + carried,
+        'dependencies': dependencies + [{'ref': p['bom-ref'], 'dependsOn': []} for p in parts],
     }
-    if report:
-        reference = f'collection-report@{version}'
-        bom['components'].append({
-            'type': 'application',
-            'bom-ref': reference,
-            'supplier': SUPPLIER,
-            'name': 'collection-report',
-            'version': version,
-            'description': 'Reports shared and placeholder identities, bad and stale files across collected '
-                           'collection.txt files',
-            'licenses': [{'license': {'id': 'MIT'}}],
-            'hashes': [{'alg': 'SHA-256', 'content': sha256(report)}],
-            'properties': [{'name': 'collection:commit', 'value': commit},
-                           {'name': 'collection:file', 'value': 'collection-report.exe'}],
-        })
-        bom['dependencies'].append({'ref': reference,
-                                    'dependsOn': sorted(report_found) + sorted(loads(report_found))})
     # The serial number names this BOM: the same content, the same number.
     content = json.dumps(bom, sort_keys=True).encode()
     bom['serialNumber'] = 'urn:uuid:' + str(uuid.uuid5(uuid.NAMESPACE_URL, hashlib.sha256(content).hexdigest()))
@@ -315,9 +335,9 @@ def check_notices(found, notices):
 
 
 def main():
-    if len(sys.argv) in (7, 9) and sys.argv[1] == 'sbom':
-        report = (components(sys.argv[7]), sys.argv[8]) if len(sys.argv) == 9 else (None, None)
-        sbom(components(sys.argv[2]), *sys.argv[3:7], *report)
+    if len(sys.argv) >= 6 and sys.argv[1] == 'sbom':
+        found = {os.path.basename(exe): components(map_of(exe)) for exe in executables(sys.argv[2])}
+        sbom(found, *sys.argv[2:6], sys.argv[6:])
         return 0
     if len(sys.argv) == 4 and sys.argv[1] == 'check-notices':
         return check_notices(components(sys.argv[2]), sys.argv[3])

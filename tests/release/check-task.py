@@ -10,9 +10,13 @@ Usage: check-task.py TASK.xml
 - UTF-16 little-endian with a byte-order mark, as schtasks /XML reads it,
   declaring that encoding, with CRLF line ends;
 - runs as SYSTEM, by its SID S-1-5-18, and its one action, in that
-  principal's context, is the installed wrapper,
-  "%ProgramFiles%\\collection\\run-collection.cmd";
-- one trigger: once a day (a calendar trigger, every 1 day), enabled;
+  principal's context, is the installed collection-task.exe,
+  "%ProgramFiles%\\collection\\collection-task.exe";
+- one trigger: once a day (a calendar trigger, every 1 day), enabled, with
+  a random delay above zero and at most two hours (a fleet does not reach
+  the share in one second), and an end boundary after 2090 (a missed run
+  starts when it can only for a time-based task with an end boundary, by
+  "TaskSettings.StartWhenAvailable property");
 - a missed run starts when it can; it starts and keeps running on batteries;
   a second instance is never started beside a running one; a run is stopped
   after a time limit above zero and at most an hour, and may be stopped
@@ -35,7 +39,7 @@ WANT = {
     'Settings/RunOnlyIfNetworkAvailable': 'false',
     'Settings/AllowHardTerminate': 'true',
     'Principals/Principal/UserId': 'S-1-5-18',
-    'Actions/Exec/Command': '"%ProgramFiles%\\collection\\run-collection.cmd"',
+    'Actions/Exec/Command': '"%ProgramFiles%\\collection\\collection-task.exe"',
     'Triggers/CalendarTrigger/ScheduleByDay/DaysInterval': '1',
     'Triggers/CalendarTrigger/Enabled': 'true',
 }
@@ -81,6 +85,12 @@ def problems(data):
     context = root.find('t:Actions', NS).get('Context')
     if principal is None or principal.get('id') != context:
         found.append(f'the action runs in context {context!r}, which is not the SYSTEM principal')
+    delay = minutes((text(root, 'Triggers/CalendarTrigger/RandomDelay') or [None])[0])
+    if delay is None or not 0 < delay <= 120:
+        found.append(f'RandomDelay {text(root, "Triggers/CalendarTrigger/RandomDelay")}: not above zero and at most two hours')
+    end = text(root, 'Triggers/CalendarTrigger/EndBoundary')
+    if len(end) != 1 or not re.fullmatch(r'(\d{4})-\d\d-\d\dT\d\d:\d\d:\d\d', end[0] or '') or int(end[0][:4]) < 2090:
+        found.append(f'EndBoundary {end}: not one after 2090')
     limit = minutes((text(root, 'Settings/ExecutionTimeLimit') or [None])[0])
     if limit is None or not 0 < limit <= 60:
         found.append(f'ExecutionTimeLimit {text(root, "Settings/ExecutionTimeLimit")}: not above zero and at most an hour')
@@ -91,10 +101,15 @@ def problems(data):
 # definition decoded; None as the replacement drops the line holding the text.
 MUTANTS = [
     ('user', '<UserId>S-1-5-18<', '<UserId>S-1-5-19<'),
-    ('command', 'run-collection.cmd', 'other.cmd'),
+    ('command', 'collection-task.exe', 'other.cmd'),
+    ('no random delay', '<RandomDelay>', None),
+    ('zero random delay', '<RandomDelay>PT1H<', '<RandomDelay>PT0S<'),
+    ('random delay above two hours', '<RandomDelay>PT1H<', '<RandomDelay>PT3H<'),
+    ('no end boundary', '<EndBoundary>', None),
+    ('an end boundary soon', '<EndBoundary>2099', '<EndBoundary>2027'),
     ('interval', '<DaysInterval>1<', '<DaysInterval>2<'),
-    ('trigger disabled', '<Enabled>true</Enabled>\r\n      <ScheduleByDay>',
-     '<Enabled>false</Enabled>\r\n      <ScheduleByDay>'),
+    ('trigger disabled', '<Enabled>true</Enabled>\r\n      <RandomDelay>',
+     '<Enabled>false</Enabled>\r\n      <RandomDelay>'),
     ('a second trigger', '</Triggers>', '<BootTrigger/></Triggers>'),
     ('a second action', '</Actions>', '<Exec><Command>x</Command></Exec></Actions>'),
     ('context', '<Actions Context="System">', '<Actions Context="Other">'),

@@ -9,9 +9,14 @@
 # against the official CycloneDX schema, the notices against the map, and
 # SHA256SUMS.
 #
-#   tests/release/release-test.sh EXE REPORT MAP COMMIT_FILE
+#   tests/release/release-test.sh EXE_DIR COMMIT_FILE
+#
+# EXE_DIR holds the built collection.exe, collection-report.exe and
+# collection-task.exe with their linker maps.
 set -euo pipefail
-exe=$(realpath "$1") report=$(realpath "$2") map=$(realpath "$3") commit_file=$(realpath "$4")
+exe_dir=$(realpath "$1") commit_file=$(realpath "$2")
+exe=$exe_dir/collection.exe report=$exe_dir/collection-report.exe map=$exe_dir/collection.map
+exes="collection.exe collection-report.exe collection-task.exe"
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 tmp=$(mktemp -d)
@@ -22,24 +27,24 @@ carried() { python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.Zip
 # The rows of one table of a package, without its three header lines.
 rows() { msiinfo export "$1" "$2" | tail -n +4 | tr -d '\r' | sort; }
 property() { rows "$1" Property | awk -F'\t' -v p="$2" '$1 == p {print $2}'; }
-# collection.exe, collection-report.exe, then what packaging/files.txt lists,
-# by name.
-installed="collection.exe collection-report.exe $(grep -v '^#' "$root/packaging/files.txt" | xargs -n1 basename | tr '\n' ' ' | sed 's/ $//')"
+# The executables, then what packaging/files.txt lists, by name.
+installed="$exes $(grep -v '^#' "$root/packaging/files.txt" | xargs -n1 basename | tr '\n' ' ' | sed 's/ $//')"
 # Of those, the files of packaging/, which the release carries as they are.
 packaged=$(grep '^packaging/' "$root/packaging/files.txt" | xargs -n1 basename)
 
 # The output folder is made anew: what was in it before goes.
 mkdir "$tmp/plain" && echo stray >"$tmp/plain/stray.txt"
-python3 "$root/release/release.py" "$exe" "$report" "$map" "$commit_file" "$tmp/plain" 9.9.9 >/dev/null
+python3 "$root/release/release.py" "$exe_dir" "$commit_file" "$tmp/plain" 9.9.9 >/dev/null
 cd "$tmp/plain"
-[ "$(printf '%s ' *)" = "SHA256SUMS collection-9.9.9-codes.txt collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection-report.exe collection.exe " ] ||
+[ "$(printf '%s ' *)" = "SHA256SUMS collection-9.9.9-codes.txt collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection-report.exe collection-task.exe collection.exe " ] ||
   fail "unsigned release holds: $(printf '%s ' *)"
-[ "$(awk '{print $2}' SHA256SUMS | tr '\n' ' ')" = "collection-9.9.9-codes.txt collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection-report.exe collection.exe " ] ||
+[ "$(awk '{print $2}' SHA256SUMS | tr '\n' ' ')" = "collection-9.9.9-codes.txt collection-9.9.9-win64.zip collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection-report.exe collection-task.exe collection.exe " ] ||
   fail "SHA256SUMS: $(cat SHA256SUMS)"
 sha256sum --quiet -c SHA256SUMS || fail "SHA256SUMS does not hold"
 [ "$(entries collection-9.9.9-win64.zip)" = "$installed" ] || fail "zip entries: $(entries collection-9.9.9-win64.zip)"
-cmp -s <(carried collection-9.9.9-win64.zip collection.exe) "$exe" || fail "the zip does not carry the built collection.exe"
-cmp -s <(carried collection-9.9.9-win64.zip collection-report.exe) "$report" || fail "the zip does not carry the built collection-report.exe"
+for e in $exes; do
+  cmp -s <(carried collection-9.9.9-win64.zip "$e") "$exe_dir/$e" || fail "the zip does not carry the built $e"
+done
 for f in $packaged; do
   cmp -s <(carried collection-9.9.9-win64.zip "$f") "$root/packaging/$f" || fail "the zip's $f is not packaging/$f"
 done
@@ -58,8 +63,9 @@ msi=collection-9.9.9-x64.msi
 [ "$(rows $msi File | cut -f3 | sort | tr '\n' ' ')" = "$(tr ' ' '\n' <<<"$installed" | sort | tr '\n' ' ')" ] ||
   fail "package files: $(rows $msi File | cut -f3)"
 mkdir files && (cd files && msiextract ../$msi >/dev/null)
-cmp -s "files/collection/collection.exe" "$exe" || fail "the package does not carry the built collection.exe"
-cmp -s "files/collection/collection-report.exe" "$report" || fail "the package does not carry the built collection-report.exe"
+for e in $exes; do
+  cmp -s "files/collection/$e" "$exe_dir/$e" || fail "the package does not carry the built $e"
+done
 for f in $packaged; do
   cmp -s "files/collection/$f" "$root/packaging/$f" || fail "the package's $f is not packaging/$f"
 done
@@ -80,46 +86,76 @@ strip = lambda text: line.sub('', version.sub('', text, count=1))
 assert strip(source) == strip(shipped)
 EOF
   fail "the release's DEPLOYMENT.md is not the source's with the example of commit $(cat "$commit_file") and the product code $(property $msi ProductCode)"
-# The exe's row carries its version, so Windows Installer compares it as a
-# versioned file; the installed product's code where uninstall.cmd reads it.
-exe_version=$(PYTHONPATH="$root/release" python3 -c \
-  'import sys; from common import version_resource; print(version_resource(sys.argv[1])["FixedFileVersion"])' "$exe")
-[ "$(rows $msi File | awk -F'\t' '$1 == "collection.exe" {print $5 "/" $6}')" = "$exe_version/1033" ] ||
-  fail "the File row of collection.exe: $(rows $msi File | grep '^collection.exe')"
-! rows $msi MsiFileHash | grep -q '^collection.exe' || fail "a versioned collection.exe with a file hash row"
+# Each executable's row carries its version, so Windows Installer compares
+# it as a versioned file; the installed product's code where uninstall.cmd
+# reads it.
+for e in $exes; do
+  exe_version=$(PYTHONPATH="$root/release" python3 -c \
+    'import sys; from common import version_resource; print(version_resource(sys.argv[1])["FixedFileVersion"])' "$exe_dir/$e")
+  [ "$(rows $msi File | awk -F'\t' -v e="$e" '$3 == e {print $5 "/" $6}')" = "$exe_version/1033" ] ||
+    fail "the File row of $e: $(rows $msi File | grep "$e")"
+done
+[ -z "$(rows $msi MsiFileHash | grep '\.exe')" ] || fail "a versioned executable with a file hash row: $(rows $msi MsiFileHash)"
 rows $msi Registry | cut -f2- | grep -qxF "$(printf '2\tSoftware\\collection\tProductCode\t[ProductCode]\tRegistration')" ||
   fail "no product code for uninstall.cmd: $(rows $msi Registry)"
 [ "$(property $msi ProductVersion)" = 9.9.9 ] || fail "ProductVersion $(property $msi ProductVersion)"
 [ "$(property $msi ProductName)/$(property $msi Manufacturer)" = "collection/the collection authors" ] ||
   fail "name and publisher: $(property $msi ProductName)/$(property $msi Manufacturer)"
 [ "$(property $msi ARPNOMODIFY)$(property $msi ARPNOREPAIR)" = 11 ] || fail "Programs and Features offers modify or repair"
+[ "$(property $msi ARPCONTACT)" = "the collection authors" ] && [ -n "$(property $msi ARPCOMMENTS)" ] ||
+  fail "no catalogue data: ARPCONTACT $(property $msi ARPCONTACT), ARPCOMMENTS $(property $msi ARPCOMMENTS)"
 [ "$(property $msi ALLUSERS)" = 1 ] || fail "not per-machine: ALLUSERS=$(property $msi ALLUSERS)"
 msiinfo suminfo $msi | grep -qx 'Template: x64;1033' || fail "not an x64 package: $(msiinfo suminfo $msi | grep Template)"
 [ "$(rows $msi LaunchCondition)" = "$(printf '%s\t%s\n' \
   'Installed OR VersionNT >= 602' 'collection needs Windows 8, Windows Server 2012 or a later version of Windows.' \
   'NOT WIX_DOWNGRADE_DETECTED' 'A newer version of collection is already installed. Uninstall it first to install this one.')" ] ||
   fail "launch conditions: $(rows $msi LaunchCondition)"
-# The custom actions: schtasks.exe and cmd.exe of System32 (a directory
-# source), deferred and not impersonated (3106), the rollback ones with
-# their status ignored (3426); cmd.exe without AutoRun (/d).
-schtasks='"[System64Folder]schtasks.exe"'
-register="$schtasks /Create /TN collection /XML \"[INSTALLDIR]collection-task.xml\" /F"
-planted='"[DATADIR]collection.txt"'
-expected_actions=$(printf '%s\t%s\t%s\t%s\t\n' \
-  KeepGivenShare 51 SHARE_GIVEN '[SHARE]' UseGivenShare 51 SHARE '[SHARE_GIVEN]'
-  printf '%s\t%s\tSystem64Folder\t%s\t\n' \
-  DeleteTask 3106 "\"[System64Folder]cmd.exe\" /d /s /c \"$register >nul 2>&1 & $schtasks /Delete /TN collection /F\"" \
-  DeleteTaskOnRollback 3426 "$schtasks /Delete /TN collection /F" \
-  RegisterTask 3106 "$register" \
-  RemovePlantedRecord 3106 "\"[System64Folder]cmd.exe\" /d /s /c \"rd /q $planted 2>nul & (if not exist \"[DATADIR]collection.txt\\*\" del /f /q /a:-d $planted 2>nul) & if exist $planted (exit 1) else (exit 0)\"" \
-  RestoreTaskOnRollback 3426 "$register")
-expected_actions=$(sort <<<"$expected_actions")
-[ "$(rows $msi CustomAction)" = "$expected_actions" ] || fail "custom actions: $(diff <(rows $msi CustomAction) <(echo "$expected_actions"))"
+# What msi.py adds after wixl, read from the same tables msi.py builds it
+# from: every added table holds exactly those rows, every added row is
+# there, every changed row has its new values.
+PYTHONPATH="$root/release" python3 - "$msi" <<'EOF' || fail "the tables msi.py adds"
+import subprocess, sys, msi
+package = sys.argv[1]
+def export(table):
+    out = subprocess.run(['msiinfo', 'export', package, table], capture_output=True, text=True, check=True).stdout
+    lines = out.replace('\r', '').split('\n')
+    columns = lines[0].split('\t')
+    return columns, {tuple(line.split('\t')) for line in lines[3:] if line}
+text = lambda row: tuple('' if v is None else str(v) for v in row)
+for table, (columns, _, _, rows) in msi.added_tables().items():
+    got_columns, got = export(table)
+    assert got_columns == columns, (table, got_columns)
+    assert got == {text(r) for r in rows}, (table, got ^ {text(r) for r in rows})
+for table, (columns, rows) in msi.added_rows().items():
+    got_columns, got = export(table)
+    at = [got_columns.index(c) for c in columns]
+    got = {tuple(r[i] for i in at) for r in got}
+    missing = {text(r) for r in rows} - got
+    assert not missing, (table, missing)
+for table, values, where in msi.changed_rows():
+    got_columns, got = export(table)
+    found = [r for r in got if all(r[got_columns.index(c)] == str(v) for c, v in where.items())]
+    assert len(found) == 1 and all(found[0][got_columns.index(c)] == str(v) for c, v in values.items()), (table, found)
+EOF
+# What the tables must say, stated here: no action runs cmd.exe; every
+# custom action is an executable of System32 or the installed
+# collection-task.exe, deferred and not impersonated (3106; 3170 its status
+# ignored; 3426 rollback); schtasks.exe and collection-task.exe by their
+# full paths.
+[ -z "$(rows $msi CustomAction | grep -i 'cmd\.exe')" ] || fail "a custom action runs cmd.exe: $(rows $msi CustomAction)"
+rows $msi CustomAction | awk -F'\t' '$2 != 51' | while IFS=$'\t' read -r action type source target _; do
+  case "$type/$source/$target" in
+    3106/System64Folder/\"\[System64Folder\]schtasks.exe\"\ *|3426/System64Folder/\"\[System64Folder\]schtasks.exe\"\ *) ;;
+    3106/INSTALLDIR/\"\[INSTALLDIR\]collection-task.exe\"*|3170/INSTALLDIR/\"\[INSTALLDIR\]collection-task.exe\") ;;
+    *) fail "custom action $action: $type $source $target" ;;
+  esac
+done
 rows $msi Directory | grep -q $'^System64Folder\tTARGETDIR\t\.$' || fail "no System64Folder directory: $(rows $msi Directory)"
 # Their conditions, and their order among the standard actions: a rollback
 # action before the one it undoes; the deletion before any file goes; the
-# registration after the files are in place; the data folder cleared last,
-# long after its ACL is set.
+# data folder readied after the files are in place and before its ACL is
+# set; the registration after the files; the share checked once written;
+# the first run last.
 python3 - <(msiinfo export $msi InstallExecuteSequence | tail -n +4 | tr -d '\r') <<'EOF' || fail "the sequence: $(rows $msi InstallExecuteSequence)"
 import sys
 rows = [line.rstrip('\n').split('\t') for line in open(sys.argv[1]) if line.strip()]
@@ -127,31 +163,32 @@ at = {action: int(seq) for action, _, seq in rows}
 when = {action: condition for action, condition, _ in rows}
 assert when['RestoreTaskOnRollback'] == when['DeleteTask'] == 'REMOVE="ALL"', when
 assert when['DeleteTaskOnRollback'] == 'NOT Installed', when
-assert when['RegisterTask'] == 'NOT REMOVE="ALL"', when
-assert when['RemovePlantedRecord'] == 'NOT Installed AND NOT REMOVE="ALL"', when
-order = ['InstallInitialize', 'RestoreTaskOnRollback', 'DeleteTask', 'RemoveFiles', 'CreateFolders', 'InstallFiles',
-         'DeleteTaskOnRollback', 'RegisterTask', 'RemovePlantedRecord', 'InstallFinalize']
+assert when['RegisterTask'] == when['FirstRun'] == 'NOT REMOVE="ALL"', when
+assert when['PrepareDataFolder'] == 'NOT Installed AND NOT REMOVE="ALL"', when
+order = ['ForgetGivenShare', 'KeepGivenShare', 'AppSearch', 'UseGivenShare', 'InstallInitialize',
+         'RestoreTaskOnRollback', 'DeleteTask', 'RemoveFiles', 'InstallFiles', 'PrepareDataFolder', 'CreateFolders',
+         'WriteRegistryValues', 'DeleteTaskOnRollback', 'RegisterTask', 'CheckShare', 'FirstRun', 'InstallFinalize']
 assert sorted(order, key=at.get) == order, sorted(order, key=at.get)
+assert max(at[a] for a in at if a not in ('InstallFinalize', 'FirstRun') and at[a] < at['InstallFinalize']) < at['FirstRun']
 EOF
 # The drop share: SHARE kept as HKLM\Software\collection\Share (64-bit
-# view) when given, read back by a later install unless given again.
+# view) when given, taken only at a first install or an upgrade; the key
+# goes whole with the product.
 rows $msi Registry | cut -f2- | grep -qxF "$(printf '2\tSoftware\\collection\tShare\t[SHARE]\tShare')" || fail "no Share value: $(rows $msi Registry)"
 [ "$(rows $msi Component | awk -F'\t' '$1 == "Share" {print $5}')" = SHARE ] || fail "the Share component: $(rows $msi Component | grep '^Share')"
-[ "$(rows $msi AppSearch)" = $'SHARE\tSavedShare' ] || fail "AppSearch: $(rows $msi AppSearch)"
-[ "$(rows $msi RegLocator)" = $'SavedShare\t2\tSoftware\\collection\tShare\t18' ] || fail "RegLocator: $(rows $msi RegLocator)"
 for table in InstallUISequence InstallExecuteSequence; do
-  [ "$(rows $msi $table | grep -E '^(KeepGivenShare|AppSearch|UseGivenShare)\b' | sort -t$'\t' -k3n)" = \
-    "$(printf 'KeepGivenShare\tSHARE\t10\nAppSearch\t\t11\nUseGivenShare\tSHARE_GIVEN\t12')" ] || fail "$table: $(rows $msi $table)"
+  [ "$(rows $msi $table | grep -E '^(ForgetGivenShare|KeepGivenShare|AppSearch|UseGivenShare)\b' | sort -t$'\t' -k3n | cut -f1,2)" = \
+    "$(printf 'ForgetGivenShare\tInstalled\nKeepGivenShare\tSHARE AND NOT Installed\nAppSearch\t\nUseGivenShare\tShareGiven AND NOT Installed')" ] ||
+    fail "$table: $(rows $msi $table)"
 done
 secure=";$(property $msi SecureCustomProperties);"
-[[ $secure == *";SHARE;"* && $secure == *";SHARE_GIVEN;"* ]] || fail "SHARE is not secure: $(property $msi SecureCustomProperties)"
+[[ $secure == *";SHARE;"* && $secure != *";ShareGiven;"* ]] || fail "secure properties: $(property $msi SecureCustomProperties)"
 # The data folder: made by the package, owned by Administrators, open to
 # SYSTEM and Administrators only by SDDL with well-known SIDs, inheritance
-# from ProgramData cut.
+# from ProgramData cut; the registry key writable by them alone.
 rows $msi Directory | grep -q $'^DATADIR\tCommonAppDataFolder\tcollection$' || fail "no data folder in ProgramData"
 [ "$(rows $msi CreateFolder)" = $'DATADIR\tDataFolder' ] || fail "CreateFolder: $(rows $msi CreateFolder)"
-[ "$(rows $msi MsiLockPermissionsEx)" = \
-  $'DataFolderAcl\tDATADIR\tCreateFolder\tO:BAG:SYD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;RC;;;OW)\t' ] ||
+grep -q $'^DataFolderAcl\tDATADIR\tCreateFolder\tO:BAG:SYD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;RC;;;OW)\t' <(rows $msi MsiLockPermissionsEx) ||
   fail "the data folder's ACL: $(rows $msi MsiLockPermissionsEx)"
 [ -z "$(rows $msi RemoveFile)" ] || fail "RemoveFile rows: $(rows $msi RemoveFile)"
 # The codes file gives the package's codes.
@@ -159,13 +196,15 @@ rows $msi Directory | grep -q $'^DATADIR\tCommonAppDataFolder\tcollection$' || f
   fail "the codes file: $(cat -A collection-9.9.9-codes.txt)"
 ! msiinfo tables $msi | grep -qx LockPermissions || fail "both LockPermissions and MsiLockPermissionsEx"
 # A second version: the same UpgradeCode, another ProductCode.
-python3 "$root/release/msi.py" "$tmp/next.msi" 9.9.10 "$exe" "$report" >/dev/null
+python3 "$root/release/msi.py" "$tmp/next.msi" 9.9.10 "$exe_dir" >/dev/null
 [ "$(property $msi UpgradeCode)" = "{5FC60455-C158-4356-9CE3-83EBDC3074D5}" ] || fail "UpgradeCode $(property $msi UpgradeCode)"
 [ "$(property "$tmp/next.msi" UpgradeCode)" = "$(property $msi UpgradeCode)" ] || fail "the UpgradeCode changed with the version"
 [ "$(property "$tmp/next.msi" ProductCode)" != "$(property $msi ProductCode)" ] || fail "two versions, one ProductCode"
 # The package code comes from the whole content: another exe, another code.
-{ cat "$exe"; printf 'other'; } >"$tmp/other.exe"
-python3 "$root/release/msi.py" "$tmp/other.msi" 9.9.9 "$tmp/other.exe" "$report" >/dev/null
+mkdir "$tmp/other"
+for e in $exes; do cp "$exe_dir/$e" "$tmp/other/"; done
+printf 'other' >>"$tmp/other/collection.exe"
+python3 "$root/release/msi.py" "$tmp/other.msi" 9.9.9 "$tmp/other" >/dev/null
 revision() { msiinfo suminfo "$1" | sed -n 's/^Revision number (UUID): //p'; }
 if [ -z "$(revision $msi)" ] || [ "$(revision "$tmp/other.msi")" = "$(revision $msi)" ]; then
   fail "two packages of different exes share the package code $(revision $msi)"
@@ -197,7 +236,41 @@ except SystemExit as e:
 else:
     raise AssertionError('staged')
 EOF
-echo "package: files, codes, the data folder's ACL and no custom action, as they must be"
+# Another document, the same executables: another code too. The release
+# flow from a copy of the tree whose reference page differs by a byte.
+mkdir "$tmp/tree"
+(cd "$root" && cp -r --parents release packaging docs LICENSE THIRD-PARTY-NOTICES.txt "$tmp/tree/")
+python3 "$tmp/tree/release/msi.py" "$tmp/same.msi" 9.9.9 "$exe_dir" >/dev/null
+printf ' ' >>"$tmp/tree/docs/collection.md"
+python3 "$tmp/tree/release/msi.py" "$tmp/doc.msi" 9.9.9 "$exe_dir" >/dev/null
+[ "$(revision "$tmp/same.msi")" = "$(revision $msi)" ] || fail "the tree's copy gives another package code"
+[ "$(revision "$tmp/doc.msi")" != "$(revision $msi)" ] || fail "a package whose reference page changed keeps its code"
+# An executable without a version resource makes no package; a build that
+# fails on its way into place leaves an earlier package as it was.
+cp -r "$tmp/other" "$tmp/noversion"
+head -c 4096 "$exe" >"$tmp/noversion/collection-task.exe"
+found=$(python3 "$root/release/msi.py" "$tmp/noversion.msi" 9.9.9 "$tmp/noversion" 2>&1) &&
+  fail "a package of an executable without a version resource"
+grep -q 'collection-task.exe: no version resource' <<<"$found" || fail "no version resource: $found"
+[ ! -e "$tmp/noversion.msi" ] || fail "a package was left for an executable without a version resource"
+cp $msi "$tmp/earlier.msi"
+PYTHONPATH="$root/release" python3 - "$tmp/earlier.msi" "$exe_dir" <<'EOF' || fail "a package cut short on its way into place"
+import shutil, sys, msi
+def half(source, target):
+    data = open(source, 'rb').read()
+    open(target, 'wb').write(data[:len(data) // 2])
+    raise OSError('the disk is full')
+msi.shutil.move = half
+before = open(sys.argv[1], 'rb').read()
+try:
+    msi.build_msi(sys.argv[1], '9.9.9', sys.argv[2])
+except OSError:
+    pass
+assert open(sys.argv[1], 'rb').read() == before, 'the earlier package changed'
+import os
+assert not os.path.exists(sys.argv[1] + '.new'), 'a part of the package was left'
+EOF
+echo "package: files, codes, the tables msi.py adds, no cmd.exe, as they must be"
 
 # The SBOM: valid CycloneDX 1.6, the product with its version, commit and
 # hash, and a component for each third-party library of the link.
@@ -212,8 +285,17 @@ assert (product['name'], product['version']) == ('collection', '9.9.9'), product
 assert {'name': 'collection:commit', 'value': commit} in product['properties'], product['properties']
 assert product['hashes'] == [{'alg': 'SHA-256', 'content': hashlib.sha256(open(exe, 'rb').read()).hexdigest()}]
 names = sorted(c['name'] for c in bom['components'])
-assert names == ['collection-report', 'kernel32.dll', 'libgcc', 'libstdc++', 'mingw-w64-crt', 'msvcrt.dll',
-                 'shell32.dll', 'winpthreads'], names
+files = [c for c in bom['components'] if c['type'] == 'file']
+names = sorted(c['name'] for c in bom['components'] if c['type'] != 'file')
+assert names == ['advapi32.dll', 'bcrypt.dll', 'collection-report', 'collection-task', 'kernel32.dll', 'libgcc',
+                 'libstdc++', 'mingw-w64-crt', 'msvcrt.dll', 'ole32.dll', 'shell32.dll', 'winpthreads'], names
+# Every other file the release carries, with the hash of the bytes it carries.
+import os, zipfile
+carried = zipfile.ZipFile('collection-9.9.9-win64.zip')
+want = {n: hashlib.sha256(carried.read(n)).hexdigest() for n in carried.namelist() if not n.endswith('.exe')}
+want['collection-9.9.9-x64.msi'] = hashlib.sha256(open('collection-9.9.9-x64.msi', 'rb').read()).hexdigest()
+want['collection-9.9.9-win64.zip'] = hashlib.sha256(open('collection-9.9.9-win64.zip', 'rb').read()).hexdigest()
+assert {f['name']: f['hashes'][0]['content'] for f in files} == want, [f['name'] for f in files]
 linked = [c for c in bom['components'] if c['type'] == 'library' and not c['name'].endswith('.dll')]
 windows = [c for c in bom['components'] if c['name'].endswith('.dll')]
 # collection-report.exe: its own hash, the libraries of its own map, and
@@ -223,12 +305,13 @@ assert report['hashes'] == [{'alg': 'SHA-256', 'content': hashlib.sha256(open(re
 depends = {d['ref']: d['dependsOn'] for d in bom['dependencies']}
 assert 'shell32.dll' in depends['collection-report@9.9.9'] and 'libstdc++' in depends['collection-report@9.9.9'], depends
 assert 'shell32.dll' not in depends['collection@9.9.9'], depends
+assert {'advapi32.dll', 'bcrypt.dll', 'ole32.dll'} <= set(depends['collection-task@9.9.9']), depends
 assert all(c['purl'].startswith('pkg:deb/debian/') and c['version'] for c in linked)
 # The runtime is msvcrt.dll, loaded from Windows; libmsvcrt.a is what linked to it.
 assert all(c['supplier']['name'] == 'Microsoft' and 'not in the release' in c['description'] for c in windows), windows
 crt_text = next(c for c in linked if c['name'] == 'mingw-w64-crt')['description']
-assert ('import libraries libkernel32.a, libmsvcrt.a, libshell32.a link the executables to kernel32.dll, msvcrt.dll, '
-        'shell32.dll') in crt_text, crt_text
+assert ('import libraries libadvapi32.a, libbcrypt.a, libkernel32.a, libmsvcrt.a, libole32.a, libshell32.a link the '
+        'executables to advapi32.dll, bcrypt.dll, kernel32.dll, msvcrt.dll, ole32.dll, shell32.dll') in crt_text, crt_text
 assert 'statically from' in crt_text and 'libmsvcrt.a' not in crt_text.split('statically from')[1].split(';')[0], crt_text
 # Every licence is one a scanner reads: an SPDX expression, or licence objects
 # each with an SPDX identifier or a name and its text.
@@ -299,14 +382,14 @@ cat >"$tmp/stub/dpkg-query" <<'EOF'
 #!/bin/sh
 case "$1" in -W) echo "0.0-1 all" ;; *) exec /usr/bin/dpkg-query "$@" ;; esac
 EOF
-PATH="$tmp/stub:$PATH" python3 "$root/release/release.py" "$exe" "$report" "$map" "$commit_file" "$tmp/refused" 9.9.9 \
+PATH="$tmp/stub:$PATH" python3 "$root/release/release.py" "$exe_dir" "$commit_file" "$tmp/refused" 9.9.9 \
   >/dev/null 2>&1 && fail "a release with notices of other versions was made"
 [ ! -e "$tmp/refused" ] || fail "a refused release left its folder"
 echo "notices: every component of the link, at the version used"
 
 # A commit time before 1980 (SOURCE_DATE_EPOCH=0) dates the files 1980-01-01,
 # the earliest a zip entry can hold.
-SOURCE_DATE_EPOCH=0 python3 "$root/release/release.py" "$exe" "$report" "$map" "$commit_file" "$tmp/epoch" 9.9.9 >/dev/null ||
+SOURCE_DATE_EPOCH=0 python3 "$root/release/release.py" "$exe_dir" "$commit_file" "$tmp/epoch" 9.9.9 >/dev/null ||
   fail "no release for SOURCE_DATE_EPOCH=0"
 python3 - "$tmp/epoch/collection-9.9.9-win64.zip" <<'EOF' || fail "the files of a release from before 1980"
 import sys, zipfile
@@ -316,22 +399,20 @@ EOF
 # Signed: the exe in the zip and in the package is the signed one, the
 # package is signed too, and the unsigned exe and package stay beside them.
 bash "$here/test-certificate.sh" "$tmp"
-python3 "$root/release/release.py" "$exe" "$report" "$map" "$commit_file" "$tmp/signed" 9.9.9 "$tmp/cert.pem" "$tmp/key.pem" >/dev/null
+python3 "$root/release/release.py" "$exe_dir" "$commit_file" "$tmp/signed" 9.9.9 "$tmp/cert.pem" "$tmp/key.pem" >/dev/null
 cd "$tmp/signed"
 [ "$(awk '{print $2}' SHA256SUMS | tr '\n' ' ')" = \
-  "collection-9.9.9-codes.txt collection-9.9.9-win64.zip collection-9.9.9-x64-unsigned.msi collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection-report-unsigned.exe collection-report.exe collection-unsigned.exe collection.exe " ] ||
+  "collection-9.9.9-codes.txt collection-9.9.9-win64.zip collection-9.9.9-x64-unsigned.msi collection-9.9.9-x64.msi collection-9.9.9.cdx.json collection-report-unsigned.exe collection-report.exe collection-task-unsigned.exe collection-task.exe collection-unsigned.exe collection.exe " ] ||
   fail "signed SHA256SUMS: $(cat SHA256SUMS)"
 sha256sum --quiet -c SHA256SUMS || fail "signed SHA256SUMS does not hold"
-carried collection-9.9.9-win64.zip collection.exe >"$tmp/carried.exe"
-cmp -s "$tmp/carried.exe" collection.exe || fail "the zip does not carry the signed collection.exe"
-osslsigncode verify -CAfile "$tmp/cert.pem" -in collection.exe >/dev/null 2>&1 || fail "collection.exe is not signed"
-osslsigncode verify -CAfile "$tmp/cert.pem" -in collection-report.exe >/dev/null 2>&1 || fail "collection-report.exe is not signed"
-cmp -s collection-report-unsigned.exe "$report" || fail "collection-report-unsigned.exe is not the built file"
-cmp -s collection-unsigned.exe "$exe" || fail "collection-unsigned.exe is not the built file"
-osslsigncode verify -CAfile "$tmp/cert.pem" -in collection-9.9.9-x64.msi >/dev/null 2>&1 || fail "the package is not signed"
 mkdir files && (cd files && msiextract ../collection-9.9.9-x64.msi >/dev/null)
-cmp -s "files/collection/collection.exe" collection.exe || fail "the signed package does not carry the signed exe"
-cmp -s "files/collection/collection-report.exe" collection-report.exe || fail "the signed package does not carry the signed report"
+for e in $exes; do
+  cmp -s <(carried collection-9.9.9-win64.zip "$e") "$e" || fail "the zip does not carry the signed $e"
+  osslsigncode verify -CAfile "$tmp/cert.pem" -in "$e" >/dev/null 2>&1 || fail "$e is not signed"
+  cmp -s "${e%.exe}-unsigned.exe" "$exe_dir/$e" || fail "${e%.exe}-unsigned.exe is not the built file"
+  cmp -s "files/collection/$e" "$e" || fail "the signed package does not carry the signed $e"
+done
+osslsigncode verify -CAfile "$tmp/cert.pem" -in collection-9.9.9-x64.msi >/dev/null 2>&1 || fail "the package is not signed"
 cmp -s collection-9.9.9-x64-unsigned.msi "$tmp/plain/collection-9.9.9-x64.msi" ||
   fail "collection-9.9.9-x64-unsigned.msi is not the unsigned release's package"
 echo "signed release: exe and package signed, the package carrying the signed exe; the unsigned ones beside them"

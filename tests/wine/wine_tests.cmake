@@ -111,9 +111,8 @@ add_test(NAME windows.signing COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/s
 # The release flow, unsigned and signed: what the folder holds, the zip, the
 # package's tables, the SBOM against the CycloneDX schema, the notices
 # against the linker map, SHA256SUMS.
-add_test(NAME windows.release COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/release-test.sh $<TARGET_FILE:collection>
-                                      $<TARGET_FILE:collection-report>
-                                      ${CMAKE_BINARY_DIR}/collection.map ${COMMIT_HASH_TXT})
+add_test(NAME windows.release COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/release-test.sh $<TARGET_FILE_DIR:collection>
+                                      ${COMMIT_HASH_TXT})
 
 # The package under Wine, in a prefix of its own: install, a run through the
 # installed wrapper, upgrade, a refused downgrade, uninstall.
