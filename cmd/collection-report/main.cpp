@@ -74,17 +74,28 @@ std::expected<Options, base::Error> parseArguments(const std::vector<std::string
     return o;
 }
 
-// Every <host>.txt of the folder, in name order, each read as a document.
-std::expected<std::vector<report::HostFile>, base::Error> readHosts(const std::string& folder) {
+struct Folder {
+    std::vector<report::HostFile> files;
+    std::vector<report::PartialFile> partials;
+};
+
+// Every <host>.txt of the folder, in name order, each read as a document,
+// and the partial copies left there.
+std::expected<Folder, base::Error> readHosts(const std::string& folder) {
     auto entries = platform::ListFolder(folder);
     if (!entries) {
         return std::unexpected(
             base::Error{"cannot read the folder " + report::ForConsole(folder) + ": " + entries.error().text});
     }
     std::sort(entries->begin(), entries->end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    std::vector<report::HostFile> files;
+    Folder found;
+    std::vector<report::HostFile>& files = found.files;
     std::string bytes;
     for (const platform::FolderEntry& e : *entries) {
+        if (report::IsPartialName(e.name)) {
+            found.partials.push_back({e.name, e.error ? std::nullopt : std::optional<std::int64_t>(e.modified)});
+            continue;
+        }
         const std::string_view host = report::HostOf(e.name);
         if (host.empty()) continue;
         report::HostFile file{std::string(host), e.modified, document::Identity{}};
@@ -100,7 +111,7 @@ std::expected<std::vector<report::HostFile>, base::Error> readHosts(const std::s
         }
         files.push_back(std::move(file));
     }
-    return files;
+    return found;
 }
 
 // The CSV, under a name of its own until it is whole.
@@ -125,16 +136,18 @@ int main(int argc, char** argv) {
     const auto options = parseArguments(platform::Arguments(argc, argv));
     if (!options) return cannot(options.error().text);
     if (!platform::StandardOutputIsOpen()) return cannot(std::string(kNoOutput));
-    const auto files = readHosts(options->folder);
-    if (!files) return cannot(files.error().text);
+    const auto folder = readHosts(options->folder);
+    if (!folder) return cannot(folder.error().text);
+    const std::vector<report::HostFile>& files = folder->files;
     if (!options->csvPath.empty()) {
-        if (auto err = writeCsv(options->csvPath, *files)) return cannot("cannot write the CSV: " + err->text);
+        if (auto err = writeCsv(options->csvPath, files)) return cannot("cannot write the CSV: " + err->text);
     }
 
-    const auto findings = report::Findings(*files, static_cast<std::int64_t>(std::time(nullptr)), options->days);
+    const auto findings =
+        report::Findings(files, static_cast<std::int64_t>(std::time(nullptr)), options->days, folder->partials);
     std::string out;
-    for (const report::Finding& f : findings) out += report::FindingLine(f, *files, options->days) + "\n";
-    out += report::CountLine(files->size(), findings.size());
+    for (const report::Finding& f : findings) out += report::FindingLine(f, files, options->days) + "\n";
+    out += report::CountLine(files.size(), findings.size());
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         return cannot(std::string(kNoOutput));
     }

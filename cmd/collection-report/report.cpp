@@ -89,7 +89,17 @@ std::string_view HostOf(std::string_view fileName) {
     return fileName.substr(0, fileName.size() - suffix.size());
 }
 
-std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t now, int staleDays) {
+bool IsPartialName(std::string_view fileName) {
+    constexpr std::string_view suffix = ".partial";
+    if (!fileName.ends_with(suffix)) return false;
+    const auto txt = fileName.find(".txt.");
+    // Something of the host's before ".txt.", something between it and
+    // ".partial".
+    return txt != std::string_view::npos && txt > 0 && txt + 5 < fileName.size() - suffix.size();
+}
+
+std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t now, int staleDays,
+                              const std::vector<PartialFile>& partials) {
     std::map<std::string_view, std::vector<std::size_t>> uuids, macs, versions;
     std::vector<Finding> bad, stale;
     const std::int64_t oldest = now - static_cast<std::int64_t>(staleDays) * 86400;
@@ -121,6 +131,9 @@ std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t n
     shared(FindingKind::SharedMac, macs, out);
     out.insert(out.end(), bad.begin(), bad.end());
     out.insert(out.end(), stale.begin(), stale.end());
+    for (const PartialFile& p : partials) {
+        out.push_back({FindingKind::PartialFile, p.name, p.modified ? IsoTime(*p.modified) : "at an unknown time", {}});
+    }
     if (versions.size() > 1) {
         for (const auto& [version, hosts] : versions)
             out.push_back({FindingKind::Versions, std::string(version), {}, hosts});
@@ -201,6 +214,9 @@ std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, in
         case FindingKind::StaleFile:
             return "stale file " + ForConsole(f.subject) + ".txt: written " + f.detail + ", more than " +
                    std::to_string(staleDays) + " days ago";
+        case FindingKind::PartialFile:
+            return "partial file " + ForConsole(f.subject) + ": written " + f.detail +
+                   ", a copy that stopped before its rename";
         case FindingKind::Versions: line = "version " + ForConsole(f.subject); break;
     }
     line += ':';

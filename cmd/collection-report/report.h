@@ -33,11 +33,22 @@ struct Placeholder {
 };
 std::span<const Placeholder> KnownPlaceholders();
 
-enum class FindingKind { SharedUuid, PlaceholderUuid, SharedMac, BadFile, StaleFile, Versions };
+enum class FindingKind { SharedUuid, PlaceholderUuid, SharedMac, BadFile, StaleFile, PartialFile, Versions };
+
+// A file a copy to the share left behind when it stopped before its rename
+// (<host>.txt.<anything>.partial): the host's file there is then older than
+// its last good run.
+struct PartialFile {
+    std::string name;
+    std::optional<std::int64_t> modified;
+};
+
+// Whether `fileName` is such a file.
+bool IsPartialName(std::string_view fileName);
 
 struct Finding {
     FindingKind kind;
-    std::string subject;             // the UUID, MAC address or version; for a file, the host's
+    std::string subject;             // the UUID, MAC address or version; for a file, the host's (a partial file's name)
     std::string detail;              // the placeholder's source, the file's reason or time
     std::vector<std::size_t> hosts;  // indices into the files, in their order
 };
@@ -48,8 +59,10 @@ std::string_view HostOf(std::string_view fileName);
 
 // The findings among `files` (sorted by host), in the order of FindingKind,
 // each kind by subject. A file is stale when modified more than `staleDays`
-// days before `now`; a file whose time is unknown is not.
-std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t now, int staleDays);
+// days before `now`; a file whose time is unknown is not. Each of `partials`
+// is a finding of its own.
+std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t now, int staleDays,
+                              const std::vector<PartialFile>& partials = {});
 
 // UTC, ISO 8601: 2026-12-16T06:00:00Z.
 std::string IsoTime(std::int64_t seconds);

@@ -53,6 +53,7 @@ cp "$tmp/drop/pc-alpha.txt" "$tmp/drop/pc-alpha.txt.1234.partial"
 cp "$tmp/drop/pc-alpha.txt" "$tmp/drop/.txt"
 if [ -z "$wine" ]; then ln -s "$tmp/drop/pc-delta.txt" "$tmp/drop/link.txt"; fi
 touch -d '2020-01-02 03:04:05 UTC' "$tmp/drop/pc-delta.txt"
+touch -d '2026-12-30 06:00:01 UTC' "$tmp/drop/pc-alpha.txt.1234.partial"
 
 status=0
 run "$report" --csv "$(native "$tmp/report.csv")" "$(native "$tmp/drop")" >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
@@ -73,6 +74,7 @@ bad file cut.txt: unexpected end of JSON input
 bad file folder.txt: not a plain file (a link, folder or device)
 $link_line
 stale file pc-delta.txt: written 2020-01-02T03:04:05Z, more than 7 days ago
+partial file pc-alpha.txt.1234.partial: written 2026-12-30T06:00:01Z, a copy that stopped before its rename
 EXPECTED
 )
 hosts=7
