@@ -127,6 +127,15 @@ add_test(NAME wine.msi_install_upgrade_uninstall
 set_tests_properties(wine.msi_install_upgrade_uninstall PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
   TIMEOUT 300)
 
+# collection-task, installed by hand, under Wine: its runs, records, own
+# failures and the push to the share.
+add_test(NAME wine.collection_task
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/task-test.sh ${WINE} $<TARGET_FILE_DIR:collection> ${COMMIT_HASH_TXT}
+          $<TARGET_FILE:fake_powershell> ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/single-adapter
+          ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/adapter-query-fails)
+set_tests_properties(wine.collection_task PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
+  TIMEOUT 300)
+
 # Exactly the two system DLLs the README names.
 add_test(NAME windows.imports_only_system_dlls
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/check-imports.sh ${OBJDUMP} $<TARGET_FILE:collection>)

@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# collection-task under Wine, in a prefix of its own, installed by hand as
+# the package lays it out (the package itself: msi-test.sh): a good run and
+# a failing one with their records in the registry, the environment
+# collection.exe gets, its own failures (no data folder, a link in its
+# place, no collection.exe beside it), the data folder held while it runs,
+# and the push to the share: a copy byte for byte, values of Share that
+# must run nothing and write nothing, names planted on the share, a copy
+# left by a stopped run, a share it cannot reach.
+#
+#   tests/wine/task-test.sh WINE EXE_DIR COMMIT_FILE STANDIN SCENARIO FAILING_SCENARIO
+#
+# EXE_DIR holds collection.exe, collection-task.exe and collection-report.exe.
+# SCENARIO must succeed and FAILING_SCENARIO fail with status 1 (tests/e2e).
+set -euo pipefail
+wine=$1 exe_dir=$(cd "$2" && pwd) commit_file=$3 standin=$4
+scenario=$(cd "$5" && pwd) failing=$(cd "$6" && pwd)
+set -o errtrace
+trap 'echo "FAILED: line $LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' ERR
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+new_sandbox "$standin"
+fail() {
+  echo "FAILED: $1"
+  local f
+  for f in stdout calls.log; do
+    if [ -s "$tmp/$f" ]; then echo "--- the last run's $f:"; cat "$tmp/$f"; echo; fi
+  done
+  exit 1
+}
+
+export WINEPREFIX=$tmp/prefix
+trap '"$(dirname "$wine")/wineserver" -k 2>/dev/null; rm -rf "${sandboxes[@]}"' EXIT
+bash "$here/prefix.sh" "$wine" "$WINEPREFIX" >/dev/null
+"$wine" winecfg /v win10 >/dev/null 2>&1
+# Once seen: the first process started right after winecfg failed to start
+# ("Internal error"); the prefix is left to settle first.
+"$(dirname "$wine")/wineserver" -w
+c=$WINEPREFIX/drive_c
+program=$c/Program\ Files/collection
+data=$c/ProgramData/collection
+system32=$c/windows/system32
+mkdir -p "$program" "$data" "$system32/WindowsPowerShell/v1.0"
+cp "$exe_dir/collection.exe" "$exe_dir/collection-task.exe" "$exe_dir/collection-report.exe" "$program/"
+# The stand-in answers where Windows keeps its PowerShell. collection-task
+# gives collection.exe an environment of its own, so the stand-in reads
+# which scenario it answers from a file beside it.
+cp "$standin" "$system32/WindowsPowerShell/v1.0/powershell.exe"
+answer_from() {
+  printf 'FAKE_POWERSHELL_SCENARIO=%s\r\nFAKE_POWERSHELL_DEFAULTS=%s\r\nFAKE_POWERSHELL_LOG=%s\r\nFAKE_POWERSHELL_ENVIRONMENT=%s\r\n' \
+    "$(winpath "$1")" "$(winpath "$defaults")" "$(winpath "$tmp/calls.log")" "$(winpath "$tmp/environment")" \
+    >"$system32/WindowsPowerShell/v1.0/fake_powershell.env"
+}
+# Runs collection-task (or ARGS) with the stand-in answering from SCENARIO,
+# from the caller's working folder; its status is printed, its output is in
+# $tmp/stdout.
+#   task SCENARIO [EXE] [ARGS...]
+task() {
+  local status=0 exe=${2:-$program/collection-task.exe}
+  answer_from "$1"
+  rm -f "$tmp/calls.log"
+  (cd "$tmp/work" && "$wine" "$exe" "${@:3}" >"$tmp/stdout" 2>/dev/null) || status=$?
+  echo "$status"
+}
+value() {
+  "$wine" reg query 'HKLM\Software\collection' /v "$1" /reg:64 2>/dev/null | tr -d '\r' |
+    sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+wrote_expected() {
+  cmp -s "$data/collection.txt" <(sed "s/@VERSION@/$(cat "$commit_file")/" "$1/expect.collection.txt")
+}
+set_share() { "$wine" reg add 'HKLM\Software\collection' /v Share /t "${2:-REG_SZ}" /d "$1" /reg:64 /f >/dev/null 2>&1; }
+host=$("$wine" cmd /c 'echo %COMPUTERNAME%' 2>/dev/null | tr -d '\r')
+
+# A good run: collection.txt in the data folder, from System32's
+# PowerShell, which got the environment collection-task makes and nothing
+# else (Wine adds its own WINE* entries to every process); the record.
+[ "$(task "$scenario")" = 0 ] || fail "a good run: $(cat "$tmp/stdout")"
+wrote_expected "$scenario" || fail "a good run did not write the expected collection.txt"
+[ ! -e "$tmp/work/collection.txt" ] || fail "a run wrote into the caller's folder"
+[ "$(cat "$tmp/calls.log")" = "$(printf 'adapters 1\nuuid\nadapters 2')" ] || fail "the stand-in did not answer: $(cat "$tmp/calls.log")"
+expected_env='PATH=C:\windows\System32\WindowsPowerShell\v1.0;C:\windows\System32;C:\windows
+PATHEXT=.COM;.EXE
+PSModulePath=C:\windows\System32\WindowsPowerShell\v1.0\Modules
+SystemDrive=C:
+SystemRoot=C:\windows
+TEMP=C:\windows\Temp
+TMP=C:\windows\Temp
+windir=C:\windows'
+[ "$(grep -v '^WINE' "$tmp/environment")" = "$expected_env" ] || fail "the environment: $(cat "$tmp/environment")"
+[ "$(value LastRunStatus)/$(value LastRunCollectionStatus)/$(value LastRunPush)/$(value LastRunMessage)" = "0x0/0x0/none/" ] ||
+  fail "the record of a good run: $(value LastRunStatus)/$(value LastRunCollectionStatus)/$(value LastRunPush)/$(value LastRunMessage)"
+[[ "$(value LastRunTime)" =~ ^20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]Z$ ]] ||
+  fail "the record's time: $(value LastRunTime)"
+echo "a good run: collection.txt, System32's PowerShell with the task's environment only, its record"
+
+# A failing run: collection.exe's status and message pass through, and the
+# record keeps them.
+[ "$(task "$failing")" = 1 ] || fail "a failing run did not end with 1"
+cmp -s "$tmp/stdout" "$failing/expect.stdout" || fail "a failing run's message: $(cat "$tmp/stdout")"
+[ "$(value LastRunStatus)/$(value LastRunCollectionStatus)/$(value LastRunPush)" = "0x1/0x1/skipped" ] ||
+  fail "the record of a failing run: $(value LastRunStatus)/$(value LastRunCollectionStatus)/$(value LastRunPush)"
+[ "$(value LastRunMessage)" = "$(cat "$failing/expect.stdout")" ] || fail "the record's message: $(value LastRunMessage)"
+echo "a failing run: 1 and its message passed through and recorded"
+
+# Its own failures: 2, and nothing of collection.exe ran.
+refused() {
+  local status
+  status=$(task "$scenario" "${2:-}")
+  [ "$status" = 2 ] || fail "$1: ended with $status, not 2"
+  [ ! -e "$tmp/calls.log" ] || fail "$1: collection.exe ran"
+  grep -q "$3" "$tmp/stdout" || fail "$1: said $(cat "$tmp/stdout")"
+}
+mv "$data" "$data.away"
+refused "without its data folder" "" '^failed to open the data folder: C:\\ProgramData\\collection: '
+[ -z "$(value LastRunCollectionStatus)" ] || fail "a run that never started recorded a status of collection.exe"
+[ "$(value LastRunStatus)" = 0x2 ] || fail "the record of a run that never started: $(value LastRunStatus)"
+# A link in place of the data folder (Wine shows a Unix link to a folder as
+# a reparse point where it stands): nothing is written where it leads.
+ln -s "$data.away" "$data"
+rm "$data.away/collection.txt"
+refused "with a link in place of its data folder" "" 'is a symbolic link or junction$'
+[ ! -e "$data.away/collection.txt" ] || fail "a run wrote through a link in place of its data folder"
+rm "$data"
+mv "$data.away" "$data"
+cp "$program/collection-task.exe" "$tmp/app/"
+refused "without collection.exe beside it" "$tmp/app/collection-task.exe" '^failed to start collection: fork/exec '
+echo "its own failures: 2 without a data folder, with a link in its place, without collection.exe beside it"
+
+# The data folder is held while collection.exe runs: it cannot be moved
+# away (and a link put in its place) under the run.
+cp -r "$scenario" "$tmp/slow"
+echo 3000 >"$tmp/slow/adapters.sleep.ms"
+task "$tmp/slow" >"$tmp/slow.status" &
+run=$!
+for _ in $(seq 300); do grep -q '^adapters 1' "$tmp/calls.log" 2>/dev/null && break; sleep 0.1; done
+grep -q '^adapters 1' "$tmp/calls.log" || fail "the slow run never started its first query"
+moved=0
+"$wine" cmd /c move 'C:\ProgramData\collection' 'C:\ProgramData\moved' >/dev/null 2>&1 && moved=1
+wait "$run" || true
+[ "$moved" = 0 ] && [ -d "$data" ] && [ ! -e "$c/ProgramData/moved" ] || fail "the data folder was moved while a run held it"
+[ "$(cat "$tmp/slow.status")" = 0 ] || fail "the slow run ended with $(cat "$tmp/slow.status")"
+echo "the data folder cannot be moved while a run holds it"
+
+# The share: a copy of collection.txt as <host>.txt, byte for byte, the only
+# file there; what the report makes of it.
+share="$tmp/drop share"
+mkdir "$share"
+set_share "$(winpath "$share")\\"
+[ "$(task "$scenario")" = 0 ] || fail "a run with a share: $(cat "$tmp/stdout")"
+cmp -s "$data/collection.txt" "$share/$host.txt" || fail "the share's $host.txt is not collection.txt"
+[ "$(ls "$share")" = "$host.txt" ] || fail "the share holds: $(ls "$share")"
+[ "$(value LastRunPush)" = copied ] || fail "the record of a push: $(value LastRunPush)"
+out=$("$wine" "$program/collection-report.exe" "$(winpath "$share")" 2>&1 | tr -d '\r') || true
+[ "$out" = "1 host, 0 findings" ] || fail "collection-report on the share: $out"
+echo "the share: $host.txt byte for byte, nothing else"
+
+# Values of Share that must run nothing, write nothing anywhere, and end
+# with 3, collection.txt written all the same. The quote one ended the
+# command file's quoting and wrote a file from the data folder.
+before=$(find "$c" "$tmp/work" "$share" -newer "$share/$host.txt" -type f | sort)
+for bad in "$(winpath "$share")\" & (echo owned) > C:\\owned.txt & \"x" \
+           "$(winpath "$share") & echo owned > C:\\owned.txt" "$(winpath "$share")\\%TEMP%" \
+           'drop' '..\drop' "$(winpath "$share")\\..\\other" 'C:\drop\NUL'; do
+  set_share "$bad"
+  status=$(task "$scenario")
+  [ "$status" = 3 ] || fail "Share [$bad] ended with $status, not 3"
+  grep -q '^failed to copy to the share: ' "$tmp/stdout" || fail "Share [$bad]: $(cat "$tmp/stdout")"
+  wrote_expected "$scenario" || fail "Share [$bad] cost collection.txt"
+  [ ! -e "$c/owned.txt" ] || fail "Share [$bad] ran a command"
+  [ "$(value LastRunPush)" = failed ] || fail "the record of Share [$bad]: $(value LastRunPush)"
+done
+set_share "$(winpath "$share")" REG_EXPAND_SZ
+[ "$(task "$scenario")" = 3 ] && grep -q 'is not a REG_SZ value' "$tmp/stdout" || fail "a REG_EXPAND_SZ share: $(cat "$tmp/stdout")"
+after=$(find "$c" "$tmp/work" "$share" -newer "$share/$host.txt" -type f -not -path "$data/*" -not -name '*.reg' \
+        -not -name environment -not -name calls.log -not -name fake_powershell.env | sort)
+[ "$(ls "$share")" = "$host.txt" ] || fail "a refused share left: $(ls "$share")"
+[ -z "$(comm -13 <(echo "$before") <(echo "$after"))" ] || fail "refused shares wrote: $(comm -13 <(echo "$before") <(echo "$after"))"
+[ "$(task "$scenario" "" --check-share)" = 3 ] || fail "--check-share took a REG_EXPAND_SZ share"
+set_share "$(winpath "$share")"
+[ "$(task "$scenario" "" --check-share)" = 0 ] || fail "--check-share refused a good share: $(cat "$tmp/stdout")"
+echo "Share values with a quote, &, %, relative, .., a device, not REG_SZ: 3, nothing run, nothing written"
+
+# Names planted on the share: partial names (of any random part) and the
+# host's own file are never written through; the planted partials stay as
+# they were, and the host's file becomes the run's.
+for i in 1 2 3; do printf 'planted %s' "$i" >"$share/$host.txt.$(printf '%032x' "$i").partial"; done
+printf 'planted' >"$share/$host.txt"
+[ "$(task "$scenario")" = 0 ] || fail "a run with planted names: $(cat "$tmp/stdout")"
+cmp -s "$data/collection.txt" "$share/$host.txt" || fail "the planted $host.txt was not replaced"
+for i in 1 2 3; do
+  [ "$(cat "$share/$host.txt.$(printf '%032x' "$i").partial")" = "planted $i" ] || fail "a planted partial name changed"
+done
+# A copy a stopped run left (as the partial files above are) is what the
+# report shows; the next good run's file is whole.
+out=$("$wine" "$program/collection-report.exe" "$(winpath "$share")" 2>&1 | tr -d '\r') || true
+[ "$(grep -c "^partial file $host.txt.0*[123].partial: written " <<<"$out")" = 3 ] ||
+  fail "the report does not show the partial copies: $out"
+rm "$share/$host.txt".*.partial
+echo "planted names on the share: left as they were, never the host's file; the report shows leftover copies"
+
+# A share it cannot reach: 3, collection.txt written.
+set_share "$(winpath "$tmp/no such share")"
+[ "$(task "$scenario")" = 3 ] || fail "an unreachable share did not end with 3"
+wrote_expected "$scenario" || fail "an unreachable share cost collection.txt"
+grep -q '^failed to copy to the share: open ' "$tmp/stdout" || fail "an unreachable share: $(cat "$tmp/stdout")"
+# A failed run copies nothing: the share keeps the last good file.
+set_share "$(winpath "$share")"
+cp "$share/$host.txt" "$tmp/last-good.txt"
+[ "$(task "$failing")" = 1 ] || fail "a failing run with a share"
+cmp -s "$share/$host.txt" "$tmp/last-good.txt" || fail "a failing run changed the share's file"
+[ "$(ls "$share")" = "$host.txt" ] || fail "the share holds: $(ls "$share")"
+echo "an unreachable share: 3; a failed run: nothing copied"
+echo ok
