@@ -114,18 +114,20 @@ add_test(NAME windows.signing COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/s
 add_test(NAME windows.release COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/release-test.sh $<TARGET_FILE_DIR:collection>
                                       ${COMMIT_HASH_TXT})
 
-# The package under Wine, in a prefix of its own: install, a run through the
-# installed wrapper, upgrade, a refused downgrade, uninstall.
-# The command files' own statuses come from a stand-in schtasks that fails.
+# The package under Wine, in a prefix of its own: install with its first
+# run, the task's action, repair, upgrade, a refused downgrade, uninstall;
+# failures from a stand-in schtasks, and uninstall.cmd's msiexec line.
 add_executable(fake_schtasks wine/fake_schtasks.cpp)
 target_link_options(fake_schtasks PRIVATE -static)
+add_executable(hold_file wine/hold_file.cpp)
+target_link_options(hold_file PRIVATE -static -municode)
 add_test(NAME wine.msi_install_upgrade_uninstall
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/msi-test.sh ${WINE} $<TARGET_FILE:collection>
-          ${CMAKE_BINARY_DIR}/collection.map ${COMMIT_HASH_TXT} $<TARGET_FILE:fake_powershell>
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/msi-test.sh ${WINE} $<TARGET_FILE_DIR:collection> ${COMMIT_HASH_TXT}
+          $<TARGET_FILE:fake_powershell>
           ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/single-adapter ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/adapter-query-fails
-          $<TARGET_FILE:fake_schtasks> $<TARGET_FILE:collection-report>)
+          $<TARGET_FILE:fake_schtasks> $<TARGET_FILE:hold_file>)
 set_tests_properties(wine.msi_install_upgrade_uninstall PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
-  TIMEOUT 300)
+  TIMEOUT 600)
 
 # collection-task, installed by hand, under Wine: its runs, records, own
 # failures and the push to the share.
