@@ -7,8 +7,9 @@ Usage: PYTHONPATH=release check-version-story.py [--self-test] RELEASE_DIR VERSI
 With --self-test, the release must pass, and each copy of it with one thing
 wrong (each version and the commit above, changed in one place) must fail.
 
-- collection.exe: numeric FileVersion and ProductVersion VERSION.0, string
-  FileVersion VERSION, string ProductVersion VERSION+COMMIT;
+- each executable (collection.exe, collection-report.exe,
+  collection-task.exe): numeric FileVersion and ProductVersion VERSION.0,
+  string FileVersion VERSION, string ProductVersion VERSION+COMMIT;
 - the package collection-VERSION-x64.msi: ProductVersion VERSION, and the
   File table's row of collection.exe VERSION.0;
 - the SBOM collection-VERSION.cdx.json: the product's version VERSION, its
@@ -27,7 +28,7 @@ import sys
 import tempfile
 import zipfile
 
-from common import version_resource  # release/, on PYTHONPATH
+from common import EXECUTABLES, version_resource  # release/, on PYTHONPATH
 
 
 def rows(msi, table):
@@ -38,11 +39,12 @@ def rows(msi, table):
 def problems(release, version, commit):
     found = []
     numeric = f'{version}.0'
-    resource = version_resource(os.path.join(release, 'collection.exe'))
     want = {'FixedFileVersion': numeric, 'FixedProductVersion': numeric, 'FileVersion': version,
             'ProductVersion': f'{version}+{commit}'}
-    if resource != want:
-        found.append(f'collection.exe: version resource {resource}, not {want}')
+    for name in EXECUTABLES:
+        resource = version_resource(os.path.join(release, name))
+        if resource != want:
+            found.append(f'{name}: version resource {resource}, not {want}')
     msi = os.path.join(release, f'collection-{version}-x64.msi')
     if not os.path.exists(msi):
         return found + [f'no {os.path.basename(msi)}']
