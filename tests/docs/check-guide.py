@@ -13,8 +13,6 @@ REFERENCE is docs/collection.md, DEPLOYMENT docs/DEPLOYMENT.md.
   recorded queries of EXAMPLE-HOST, but for the value of "version".
 - Every ```python block runs, in a folder holding that collection.txt, with
   exit status 0.
-- The ```bat block that shows run-collection.cmd is the shipped file
-  (packaging/run-collection.cmd), line for line, and shown once.
 - Every link between files resolves: the file exists, and a #fragment names
   a heading of it (GitHub's rule: lower case, punctuation dropped, blanks
   as hyphens). The README's and collection-report.md's links are checked
@@ -22,12 +20,14 @@ REFERENCE is docs/collection.md, DEPLOYMENT docs/DEPLOYMENT.md.
 - The Messages section of REFERENCE names every fixed text the command can
   print, read from the code: each literal that starts a printed message
   (PrintMessage) or an error's text (base::Error), in cmd/, hostinfo/ and
-  platform/ but for the POSIX-only files and collection-report's.
-- The statuses of the command files in packaging/ (run-collection.cmd,
-  uninstall.cmd): every status one of them ends with by itself
-  (exit /b N, N not 0) is a row of DEPLOYMENT's status table naming that
-  file, every such row names a status the file ends with, and the wrapper's
-  are in REFERENCE's exit codes too.
+  platform/ but for the POSIX-only files, collection-report's and
+  collection-task's.
+- DEPLOYMENT's section on the daily task's program names every message
+  collection-task prints (PrintMessage, say), read from its code.
+- The statuses of uninstall.cmd (every exit /b N, N not 0) and of
+  collection-task.exe (its status constants): each is a row of DEPLOYMENT's
+  status table naming that file, every such row names a status the file
+  ends with, and collection-task's are in REFERENCE's exit codes too.
 
 With GUIDE_REGENERATE=1 in the environment, an example document that differs
 from the run is replaced in DEPLOYMENT by what the run wrote (keeping the
@@ -48,7 +48,11 @@ from jsonschema import Draft202012Validator
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 VERSION = re.compile(r'"version": "[^"]*"')
 LINK = re.compile(r'\]\(([^)\s]+)\)')
-LITERAL = re.compile(r'(?:PrintMessage\(|base::Error\{)"((?:[^"\\]|\\.)*)"')
+LITERAL = re.compile(r'(?:PrintMessage\(|say\(|base::Error\{)"((?:[^"\\]|\\.)*)"')
+# collection-task's own files: their texts are the daily task's program's.
+TASK_FILES = ('collection-task', os.path.join('windows', 'child.cpp'), os.path.join('windows', 'held_folder.cpp'),
+              os.path.join('windows', 'host.cpp'), os.path.join('windows', 'registry.cpp'))
+TASK_STATUS = re.compile(r'constexpr int k\w+ = (\d+);')
 
 
 def blocks(text, language):
@@ -94,7 +98,8 @@ def printed_texts():
     for path in paths:
         # POSIX-only files, and collection-report's own (its reference lists
         # them), are not collection.exe's.
-        if os.sep + 'posix' + os.sep in path or 'collection-report' in path or path.endswith('folder.cpp'):
+        if os.sep + 'posix' + os.sep in path or 'collection-report' in path or path.endswith('folder.cpp') or \
+                any(part in path for part in TASK_FILES):
             continue
         with open(path, encoding='utf-8') as f:
             for literal in LITERAL.findall(f.read()):
@@ -113,16 +118,28 @@ def check_messages(reference):
     return [f'the reference does not list the message text "{t}"' for t in sorted(texts) if t not in shown]
 
 
-COMMAND_FILES = ('run-collection.cmd', 'uninstall.cmd')
+def task_source():
+    with open(os.path.join(ROOT, 'cmd', 'collection-task', 'task.cpp'), encoding='utf-8') as f:
+        return f.read()
+
+
+def check_task_messages(deployment):
+    section = re.search(r"^## The daily task's program\n(.*?)(?=^## )", deployment, flags=re.S | re.M)
+    if not section:
+        return ["no section on the daily task's program in the deployment guide"]
+    shown = section.group(1).replace('\\|', '|')
+    texts = {t.replace('\\"', '"').strip() for t in LITERAL.findall(task_source())}
+    if len(texts) < 4:
+        return [f'only {len(texts)} collection-task message texts found: the pattern no longer matches its code']
+    return [f'the deployment guide does not list collection-task\'s message "{t}"' for t in sorted(texts) if t not in shown]
 
 
 def check_statuses(reference, deployment):
     problems = []
-    own = {}
-    for name in COMMAND_FILES:
-        with open(os.path.join(ROOT, 'packaging', name), encoding='utf-8') as f:
-            own[name] = set(re.findall(r'exit /b (\d+)\s*$', f.read(), flags=re.M)) - {'0'}
-    rows = re.findall(r'^\| (\d+)(?: \(0x[0-9A-F]+\))? \| `([\w-]+\.cmd)` \|', deployment, flags=re.M)
+    with open(os.path.join(ROOT, 'packaging', 'uninstall.cmd'), encoding='utf-8') as f:
+        own = {'uninstall.cmd': set(re.findall(r'exit /b (\d+)\s*$', f.read(), flags=re.M)) - {'0'}}
+    own['collection-task.exe'] = set(TASK_STATUS.findall(task_source())) - {'0'}
+    rows = re.findall(r'^\| (\d+)(?: \(0x[0-9A-F]+\))? \| `([\w-]+\.(?:cmd|exe))` \|', deployment, flags=re.M)
     for name, statuses in own.items():
         for status in sorted(statuses - {code for code, file in rows if file == name}):
             problems.append(f'{name} ends with {status}, which the deployment guide\'s status table does not give')
@@ -130,9 +147,9 @@ def check_statuses(reference, deployment):
         if code not in own.get(name, set()):
             problems.append(f'the deployment guide gives {code} for {name}, which never ends with it')
     exit_codes = re.search(r'^## Exit codes\n(.*?)(?=^## )', reference, flags=re.S | re.M)
-    for status in sorted(own['run-collection.cmd']):
+    for status in sorted(own['collection-task.exe']):
         if not exit_codes or not re.search(rf'^\| {status} \|', exit_codes.group(1), flags=re.M):
-            problems.append(f'the reference\'s exit codes do not give the wrapper\'s {status}')
+            problems.append(f'the reference\'s exit codes do not give collection-task\'s {status}')
     return problems
 
 
@@ -167,10 +184,6 @@ def guide_problems(reference_path, reference, deployment_path, deployment, valid
             where = '/'.join(map(str, getattr(error, 'absolute_path', [])))
             problems.append(f'document {n} of the guides: {where}: {getattr(error, "message", error)}')
 
-    with open(os.path.join(ROOT, 'packaging', 'run-collection.cmd'), encoding='utf-8', newline='') as f:
-        wrapper = f.read().replace('\r\n', '\n')
-    if [b for b in blocks(guides, 'bat') if 'rem run-collection.cmd' in b] != [wrapper]:
-        problems.append('the guides do not show packaging/run-collection.cmd as it is, once')
     others = [os.path.join(ROOT, 'README.md'), os.path.join(ROOT, 'docs', 'collection-report.md')]
     texts = []
     for path in others:
@@ -178,6 +191,7 @@ def guide_problems(reference_path, reference, deployment_path, deployment, valid
             texts.append((path, f.read()))
     problems += check_links([(reference_path, reference), (deployment_path, deployment)] + texts)
     problems += check_messages(reference)
+    problems += check_task_messages(deployment)
     problems += check_statuses(reference, deployment)
 
     _, work, written = run
@@ -210,9 +224,8 @@ def self_test(reference_path, reference, deployment_path, deployment, validator,
     other = '1' if uuid.group(1) != '1' else '2'
     guides = reference + '\n' + deployment
     python = blocks(guides, 'python')[0]
-    wrapper_line = next(line for block in blocks(guides, 'bat') for line in block.splitlines()
-                        if 'rem run-collection.cmd' in line)
-    status_row = re.search(r'^\| \d+(?: \(0x[0-9A-F]+\))? \| `run-collection\.cmd` \|.*\n', deployment, flags=re.M)
+    status_row = re.search(r'^\| \d+(?: \(0x[0-9A-F]+\))? \| `collection-task\.exe` \|.*\n', deployment, flags=re.M)
+    task_message = re.search(r"^## The daily task's program\n.*?(failed to copy to the share: )", deployment, flags=re.S | re.M)
     exit_row = re.search(r'^## Exit codes\n.*?^(\| 2 \|.*\n)', reference, flags=re.S | re.M)
     message = re.search(r'^## Messages\n.*?(faild to update hardware informaiton)', reference, flags=re.S | re.M)
     mutants = [  # (what, what its problem says, reference, deployment)
@@ -221,15 +234,15 @@ def self_test(reference_path, reference, deployment_path, deployment, validator,
         ('the example document', 'the example document is not',
          reference, deployment.replace(uuid.group(0), uuid.group(0)[:-1] + other, 1)),
         ('a Python block', 'Python block', *in_guides(reference, deployment, python, python + 'raise SystemExit(3)\n')),
-        ('the wrapper shown', 'run-collection.cmd as it is',
-         *in_guides(reference, deployment, wrapper_line, wrapper_line + ' x')),
         ('a link to a missing file', 'link to a missing file', reference + '\n[x](no-such-file.md)\n', deployment),
         ('a link to a missing heading', 'no heading for', reference, deployment + '\n[x](collection.md#no-such-heading)\n'),
         ('a message text', 'does not list the message text', reference[:message.start(1)] + reference[message.end(1):], deployment),
         ('a status row left out', 'status table does not give', reference, deployment.replace(status_row.group(0), '', 1)),
         ('a status the file never ends with', 'never ends with it', reference,
          deployment.replace(status_row.group(0), status_row.group(0) + '| 77 | `uninstall.cmd` | x |\n', 1)),
-        ('the wrapper\'s status in the exit codes', 'exit codes do not give', reference.replace(exit_row.group(1), '', 1), deployment),
+        ('collection-task\'s status in the exit codes', 'exit codes do not give', reference.replace(exit_row.group(1), '', 1), deployment),
+        ('a message of collection-task', 'does not list collection-task',
+         reference, deployment[:task_message.start(1)] + deployment[task_message.end(1):]),
     ]
     failed = [f'the guides themselves: {p}' for p in guide_problems(
         reference_path, reference, deployment_path, deployment, validator, run)]
@@ -281,8 +294,8 @@ def main():
     for problem in problems:
         print(f'FAILED: {problem}')
     if not problems:
-        print(f'{len(blocks(reference + chr(10) + deployment, "json"))} documents valid, the example matches a run, the wrapper '
-              f'is the shipped one, links resolve, every message text and command-file status is listed')
+        print(f'{len(blocks(reference + chr(10) + deployment, "json"))} documents valid, the example matches a run, '
+              f'links resolve, every message text and status is listed')
     return 1 if problems else 0
 
 
