@@ -9,9 +9,9 @@
 #include <string>
 
 #include "document/writer.h"
-#include "hostinfo/pci.h"
 #include "hostinfo/adapter_json.h"
 #include "hostinfo/identity.h"
+#include "hostinfo/pci.h"
 
 namespace {
 

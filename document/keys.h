@@ -21,7 +21,7 @@ inline constexpr std::array<std::string_view, 4> kDocumentKeys = {kPciOnlyInterf
 
 // An adapter record's members: the operating system's property names, as
 // the adapter query gives them.
-inline constexpr const std::array<std::string_view, 4>& kAdapterKeys = hostinfo::kWinNicKeys;
+inline constexpr std::array<std::string_view, 4> kAdapterKeys = hostinfo::kWinNicKeys;
 
 // The host identity's members.
 inline constexpr std::string_view kMacAddresses = "mac_addresses";

@@ -141,10 +141,9 @@ private:
     }
 
     bool record(std::string_view list) {
-        const auto& keys = kAdapterKeys;
         if (c_.s[c_.i] != '{') return fail(at("an adapter of " + quoted(list) + " is not an object", c_.i));
-        return object(keys, " in an adapter of " + quoted(list),
-                      [&](std::size_t index) { return text(keys[index], field_); });
+        return object(kAdapterKeys, " in an adapter of " + quoted(list),
+                      [&](std::size_t index) { return text(kAdapterKeys[index], field_); });
     }
 
     bool hostinfo(Identity& out) {

@@ -17,7 +17,7 @@ namespace document {
 
 // The document's content, written in this order.
 struct jsonOut {
-    hostinfo::PciList PciOnlyInterfaces;            // "pci_only_interfaces": adapters of AllInterfaces, see pciOnlyWinNic
+    hostinfo::PciList PciOnlyInterfaces;  // "pci_only_interfaces": adapters of AllInterfaces, see pciOnlyWinNic
     hostinfo::AdapterList AllInterfaces;  // "all_interfaces"
     hostinfo::HostInfo HostinfoValue;     // "hostinfo_value"
     std::string Version;                  // "version"

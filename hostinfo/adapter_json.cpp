@@ -13,7 +13,7 @@ namespace {
 
 namespace json = base::json;
 
-constexpr const std::array<std::string_view, 4>& kKeys = kWinNicKeys;
+constexpr std::array<std::string_view, 4> kKeys = kWinNicKeys;
 
 // The key equals `name` ignoring ASCII letter case, with the long s (U+017F)
 // standing for an 's'.

@@ -117,9 +117,8 @@ std::vector<std::string> TaskEnvironment(std::string_view windows) {
     std::sort(env.begin(), env.end(), [](const std::string& a, const std::string& b) {
         const std::string_view x = std::string_view(a).substr(0, a.find('='));
         const std::string_view y = std::string_view(b).substr(0, b.find('='));
-        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
-            return base::UpperAscii(p) < base::UpperAscii(q);
-        });
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
+                                            [](char p, char q) { return base::UpperAscii(p) < base::UpperAscii(q); });
     });
     return env;
 }

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Fakes {
-    std::wstring marked;             // the entry whose found attributes gain `foundAttributes`
+    std::wstring marked;  // the entry whose found attributes gain `foundAttributes`
     DWORD foundAttributes = 0;
     DWORD nextError = 0;             // FindNextFileW fails with it at once
     std::optional<DWORD> fileType;   // GetFileType's answer
@@ -60,8 +60,8 @@ TEST_F(FolderOnWindows, ListsWhatIsNotAPlainFile) {
     testutil::writeFile(dir.path() / "link.txt", "x");
     testutil::writeFile(dir.path() / "device.txt", "x");
     fs::create_directory(dir.path() / "folder.txt");
-    for (const auto& [name, attribute] : {std::pair{L"link.txt", FILE_ATTRIBUTE_REPARSE_POINT},
-                                          std::pair{L"device.txt", FILE_ATTRIBUTE_DEVICE}}) {
+    for (const auto& [name, attribute] :
+         {std::pair{L"link.txt", FILE_ATTRIBUTE_REPARSE_POINT}, std::pair{L"device.txt", FILE_ATTRIBUTE_DEVICE}}) {
         fakes.marked = name;
         fakes.foundAttributes = attribute;
         const auto entries = platform::ListFolder(dir.path().string());

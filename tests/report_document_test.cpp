@@ -158,8 +158,7 @@ TEST(ReportDocument, TheReasonSaysWhereTheFaultIs) {
     };
     const std::string uuid = R"("4c4c4544-0042-3510-8052-b4c04f563132")";
     const Case cases[] = {
-        {"an unknown key", with(R"("version": "v1")", R"("version": "v1", "extra": 1)"), R"("extra")",
-         "unknown key"},
+        {"an unknown key", with(R"("version": "v1")", R"("version": "v1", "extra": 1)"), R"("extra")", "unknown key"},
         {"a uuid with a letter past f", with("b4c04f563132", "b4c04f56313g"), R"("4c4c4544)",
          "\"uuid\" is not a canonical UUID"},
         {"a uuid one digit longer", with("b4c04f563132", "b4c04f5631320"), R"("4c4c4544)",

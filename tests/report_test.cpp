@@ -8,10 +8,10 @@
 
 namespace {
 
+using document::Identity;
 using report::Finding;
 using report::FindingKind;
 using report::HostFile;
-using document::Identity;
 
 constexpr std::int64_t kNow = 1'800'000'000;  // 2027-01-15T08:00:00Z
 constexpr std::int64_t kDay = 86400;
@@ -125,20 +125,24 @@ TEST(ReportFindings, StaleByItsTimeAlone) {
 // A copy to the share that stopped before its rename is a finding of its
 // own, after the stale files; only names of that shape count.
 TEST(ReportFindings, PartialCopiesLeftOnTheShare) {
-    const std::vector<report::PartialFile> partials = {{"pc.txt.0123abcd.partial", kNow - kDay}, {"x\ny.txt.1.partial", {}}};
+    const std::vector<report::PartialFile> partials = {{"pc.txt.0123abcd.partial", kNow - kDay},
+                                                       {"x\ny.txt.1.partial", {}}};
     const std::vector<HostFile> files = {host("a", kA, {"02:00:00:00:00:01"}, "v1", 8 * kDay)};
     std::vector<std::string> found;
-    for (const Finding& f : report::Findings(files, kNow, 7, partials)) found.push_back(report::FindingLine(f, files, 7));
+    for (const Finding& f : report::Findings(files, kNow, 7, partials))
+        found.push_back(report::FindingLine(f, files, 7));
     EXPECT_EQ(found, (std::vector<std::string>{
                          "stale file a.txt: written 2027-01-07T08:00:00Z, more than 7 days ago",
                          "partial file pc.txt.0123abcd.partial: written 2027-01-14T08:00:00Z, a copy that stopped "
                          "before its rename",
                          "partial file x\\x0ay.txt.1.partial: written at an unknown time, a copy that stopped before "
                          "its rename"}));
-    for (const char* name : {"pc.txt.1.partial", "a.b.txt.c.d.partial", "pc.txt.0123456789abcdef0123456789abcdef.partial"}) {
+    for (const char* name :
+         {"pc.txt.1.partial", "a.b.txt.c.d.partial", "pc.txt.0123456789abcdef0123456789abcdef.partial"}) {
         EXPECT_TRUE(report::IsPartialName(name)) << name;
     }
-    for (const char* name : {"pc.txt", ".txt.1.partial", "pc.txt..partial", "pc.txt.partial", "pc.partial", "pc.txt.1.part"}) {
+    for (const char* name :
+         {"pc.txt", ".txt.1.partial", "pc.txt..partial", "pc.txt.partial", "pc.partial", "pc.txt.1.part"}) {
         EXPECT_FALSE(report::IsPartialName(name)) << name;
     }
 }

@@ -89,7 +89,8 @@ TEST(HostNameRefusal, NetBiosNamesThatAreFileNames) {
         {"Com7", "names a device"},
         {"LPT0", "names a device"},
     };
-    for (const auto& [name, reason] : cases) EXPECT_EQ(HostNameRefusal(name), std::optional<std::string>(reason)) << name;
+    for (const auto& [name, reason] : cases)
+        EXPECT_EQ(HostNameRefusal(name), std::optional<std::string>(reason)) << name;
 }
 
 TEST(IsDeviceName, WithAndWithoutAnExtension) {

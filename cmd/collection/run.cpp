@@ -25,7 +25,9 @@ constexpr std::string_view kOutputName = "collection.txt";
 int writeOutput(const document::jsonOut& doc) {
     const std::unique_ptr<char[]> buffer(new char[document::kDocumentBufferSize]);
     platform::OutputFile file;
-    const document::DocumentSink sink = [&](std::string_view bytes) { return platform::WriteAll(file, kOutputName, bytes); };
+    const document::DocumentSink sink = [&](std::string_view bytes) {
+        return platform::WriteAll(file, kOutputName, bytes);
+    };
 
     auto opened = platform::CreateOutputFile(kOutputName);
     if (!opened) {

@@ -72,15 +72,16 @@ std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::s
     struct stat st {};
     if (fstat(file.fd, &st) != 0) return base::Error{SystemMessage(errno)};
     if (!S_ISREG(st.st_mode)) return base::Error{"is not a regular file"};
-    return ReadAtMost(static_cast<std::uint64_t>(st.st_size), limit,
-                      [&](char* into, std::size_t room) -> std::expected<std::size_t, base::Error> {
-                          for (;;) {
-                              const ssize_t n = read(file.fd, into, room);
-                              if (n >= 0) return static_cast<std::size_t>(n);
-                              if (errno != EINTR) return std::unexpected(base::Error{SystemMessage(errno)});
-                          }
-                      },
-                      out);
+    return ReadAtMost(
+        static_cast<std::uint64_t>(st.st_size), limit,
+        [&](char* into, std::size_t room) -> std::expected<std::size_t, base::Error> {
+            for (;;) {
+                const ssize_t n = read(file.fd, into, room);
+                if (n >= 0) return static_cast<std::size_t>(n);
+                if (errno != EINTR) return std::unexpected(base::Error{SystemMessage(errno)});
+            }
+        },
+        out);
 }
 
 }  // namespace platform

@@ -90,8 +90,7 @@ base::Error writeFailure(std::string_view path, int error) {
 // The temporary file, created exclusively: O_EXCL with O_CREAT never opens
 // what is there, a link included. The descriptor, or -errno.
 int createExclusive(const std::string& temporary) {
-    const int fd =
-        robustOpen(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = robustOpen(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     return fd >= 0 ? fd : -errno;
 }
 

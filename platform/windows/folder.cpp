@@ -61,14 +61,15 @@ std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::s
         return base::Error{"is a symbolic link or junction"};
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return base::Error{"is not a regular file"};
     const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    return ReadAtMost(size, limit,
-                      [&](char* into, std::size_t room) -> std::expected<std::size_t, base::Error> {
-                          const DWORD want = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
-                          DWORD got = 0;
-                          if (!ReadFile(file.h, into, want, &got, nullptr)) return std::unexpected(systemError());
-                          return got;
-                      },
-                      out);
+    return ReadAtMost(
+        size, limit,
+        [&](char* into, std::size_t room) -> std::expected<std::size_t, base::Error> {
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
+            DWORD got = 0;
+            if (!ReadFile(file.h, into, want, &got, nullptr)) return std::unexpected(systemError());
+            return got;
+        },
+        out);
 }
 
 }  // namespace platform

@@ -92,8 +92,8 @@ bool prepareFolder(Prepared& out, const std::string& folder) {
                 out.failed = base::Error{"remove " + folder + ": " + systemText(err)};
                 return false;
             }
-            note(out, std::string("Removed the ") + (there.link() ? "link" : "file") + " that stood as " + folder +
-                          ".");
+            note(out,
+                 std::string("Removed the ") + (there.link() ? "link" : "file") + " that stood as " + folder + ".");
         } else if (there.followed) {
             out.failed = base::Error{folder + ": " + std::string(kFollowed)};
             return false;
@@ -140,7 +140,10 @@ void prepareRecord(Prepared& out, const std::string& path) {
     } else if (err != ERROR_SUCCESS) {
         out.failed = base::Error{"remove " + path + ": " + systemText(err)};
     } else {
-        note(out, std::string("Removed the ") + (there.link() ? "link" : there.folder() ? "empty folder" : "file") +
+        note(out, std::string("Removed the ") +
+                      (there.link()     ? "link"
+                       : there.folder() ? "empty folder"
+                                        : "file") +
                       " that stood as " + path + ".");
     }
 }
@@ -155,7 +158,8 @@ std::expected<HeldFolder, base::Error> HoldFolder(std::string_view path) {
     // Shared for reading and writing, not for deletion: nobody deletes,
     // renames or replaces it while it is held.
     Opened o = openAsItself(toWide(path), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    if (o.followed || o.link()) return std::unexpected(base::Error{std::string(path) + ": is a symbolic link or junction"});
+    if (o.followed || o.link())
+        return std::unexpected(base::Error{std::string(path) + ": is a symbolic link or junction"});
     if (!o.handle.valid()) return std::unexpected(base::Error{std::string(path) + ": " + systemText(o.error)});
     if (o.link()) return std::unexpected(base::Error{std::string(path) + ": is a symbolic link or junction"});
     if (!o.folder()) return std::unexpected(base::Error{std::string(path) + ": is not a folder"});

@@ -119,8 +119,7 @@ std::expected<PendingFile, base::Error> CreatePendingFile(std::string_view path)
         std::string temporary = PendingName(path, process, attempt);
         const HANDLE h = createExclusive(temporary);
         if (h != INVALID_HANDLE_VALUE) {
-            return PendingFile{OutputFile{reinterpret_cast<std::intptr_t>(h)}, std::string(path),
-                               std::move(temporary)};
+            return PendingFile{OutputFile{reinterpret_cast<std::intptr_t>(h)}, std::string(path), std::move(temporary)};
         }
         const DWORD err = GetLastError();
         if ((err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) || attempt + 1 == kPendingAttempts) {

@@ -25,7 +25,8 @@ struct Key {
 };
 
 base::Error failure(std::string_view op, std::string_view path, LSTATUS status) {
-    return base::Error{std::string(op) + " HKLM\\" + std::string(path) + ": " + SystemMessage(static_cast<int>(status))};
+    return base::Error{std::string(op) + " HKLM\\" + std::string(path) + ": " +
+                       SystemMessage(static_cast<int>(status))};
 }
 
 bool validUtf16(std::wstring_view text) {
@@ -85,8 +86,8 @@ std::optional<base::Error> WriteMachineValues(std::string_view key, std::span<co
                                     static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
         } else {
             const DWORD number = std::get<std::uint32_t>(v.data);
-            status = RegSetValueExW(k.h, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                                    sizeof number);
+            status =
+                RegSetValueExW(k.h, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
         }
         if (status != ERROR_SUCCESS) return failure("write", key, status);
     }

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "base/utf8.h"
-#include "hostinfo/pci.h"
 #include "document_text.h"
 #include "hostinfo/adapter_json.h"
+#include "hostinfo/pci.h"
 #include "json_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
