@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# cmake --install of a build lays out what the release carries: the two
+# cmake --install of a build lays out what the release carries: the
 # executables and every file of packaging/files.txt, and nothing else.
 #
-#   install-test.sh BUILD_DIR SOURCE_DIR EXE_SUFFIX
+#   install-test.sh BUILD_DIR SOURCE_DIR EXECUTABLE...
 set -euo pipefail
-build=$1 source=$2 suffix=${3:-}
+build=$1 source=$2
+shift 2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cmake --install "$build" --prefix "$tmp" >/dev/null
-expected=$( (echo "collection$suffix"; echo "collection-report$suffix"
+expected=$( (printf '%s\n' "$@"
              grep -v '^#' "$source/packaging/files.txt" | grep . | xargs -n1 basename) | sort)
 actual=$(cd "$tmp" && find . -type f | sed 's|^\./||' | sort)
 [ "$actual" = "$expected" ] || { echo "FAILED: installed $(diff <(echo "$expected") <(echo "$actual"))"; exit 1; }
