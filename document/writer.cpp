@@ -1,6 +1,7 @@
 #include "document/writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -181,13 +182,11 @@ public:
         first_ = false;
     }
 
-    // One of the document's own keys (document/keys.h), which need no
-    // escape, and the ": " after it.
-    void key(std::string_view name) {
+    // One of the document's own keys with its quotes and the ": " after it
+    // (Quoted), written as it stands.
+    void key(std::string_view quotedKey) {
         startMember();
-        out_.put('"');
-        out_.put(name);
-        out_.put("\": ");
+        out_.put(quotedKey);
     }
 
     void string(std::string_view s) { putJsonString(out_, s); }
@@ -207,16 +206,41 @@ private:
     bool first_ = true;
 };
 
+// A key of document/keys.h (which need no escape) as the document writes
+// it, "key": , made once at compile time so each is one piece.
+class Quoted {
+public:
+    constexpr explicit Quoted(std::string_view key) {
+        text_[size_++] = '"';
+        for (const char c : key) text_[size_++] = c;
+        for (const char c : std::string_view("\": ")) text_[size_++] = c;
+    }
+    constexpr std::string_view view() const { return std::string_view(text_.data(), size_); }
+
+private:
+    std::array<char, 32> text_{};
+    std::size_t size_ = 0;
+};
+
+constexpr Quoted kQuotedAdapterKeys[] = {Quoted(kAdapterKeys[0]), Quoted(kAdapterKeys[1]), Quoted(kAdapterKeys[2]),
+                                         Quoted(kAdapterKeys[3])};
+constexpr Quoted kQuotedPciOnlyInterfaces(kPciOnlyInterfaces);
+constexpr Quoted kQuotedAllInterfaces(kAllInterfaces);
+constexpr Quoted kQuotedHostinfoValue(kHostinfoValue);
+constexpr Quoted kQuotedMacAddresses(kMacAddresses);
+constexpr Quoted kQuotedUuid(kUuid);
+constexpr Quoted kQuotedVersion(kVersion);
+
 // An adapter, with `mac` in place of its own MAC text.
 void writeNic(Writer& w, const WinNic& nic, std::string_view mac) {
     w.open('{');
-    w.key(kAdapterKeys[0]);
+    w.key(kQuotedAdapterKeys[0].view());
     w.string(nic.Name());
-    w.key(kAdapterKeys[1]);
+    w.key(kQuotedAdapterKeys[1].view());
     w.string(nic.Description());
-    w.key(kAdapterKeys[2]);
+    w.key(kQuotedAdapterKeys[2].view());
     w.string(nic.PnPDeviceID());
-    w.key(kAdapterKeys[3]);
+    w.key(kQuotedAdapterKeys[3].view());
     w.string(mac);
     w.close('}');
 }
@@ -237,26 +261,26 @@ void writeList(Writer& w, const std::optional<List>& list, Each each) {
 void putDocument(Buffer& buffer, const jsonOut& doc) {
     Writer w(buffer);
     w.open('{');
-    w.key(kPciOnlyInterfaces);
+    w.key(kQuotedPciOnlyInterfaces.view());
     writeList(w, doc.PciOnlyInterfaces, [&](const hostinfo::PciAdapter& pci) {
         hostinfo::CanonicalMacRoom room;
         writeNic(w, (*doc.AllInterfaces)[pci.index], hostinfo::CanonicalMac(pci.mac, room));
     });
-    w.key(kAllInterfaces);
+    w.key(kQuotedAllInterfaces.view());
     writeList(w, doc.AllInterfaces, [&](const WinNic& nic) { writeNic(w, nic, nic.MacAddress()); });
-    w.key(kHostinfoValue);
+    w.key(kQuotedHostinfoValue.view());
     w.open('{');
-    w.key(kMacAddresses);
+    w.key(kQuotedMacAddresses.view());
     w.open('[');
     for (const std::string& mac : doc.HostinfoValue.MacAddress) {
         w.startMember();
         w.string(mac);
     }
     w.close(']');
-    w.key(kUuid);
+    w.key(kQuotedUuid.view());
     w.string(doc.HostinfoValue.UUID);
     w.close('}');
-    w.key(kVersion);
+    w.key(kQuotedVersion.view());
     w.string(doc.Version);
     w.close('}');
 }
