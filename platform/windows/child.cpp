@@ -12,7 +12,6 @@
 #include "platform/windows/child_handles.h"
 #include "platform/windows/handle.h"
 #include "platform/windows/wide.h"
-#include "platform/windows_runner_decisions.h"
 
 namespace platform {
 
@@ -67,18 +66,7 @@ std::expected<void, DWORD> start(Started& child, const std::wstring& program, st
     const WindowsHandle thread(info.hThread);
     // Our copy of the write end goes with `write`: the pipe reports its end
     // only once the child's copies are closed too.
-    if (AssignProcessToJobObject(job->h, child.process.h)) {
-        child.job.h = std::exchange(job->h, INVALID_HANDLE_VALUE);
-    } else if (const DWORD err = GetLastError(); !runsWithoutWindowsJob(err)) {
-        endUnstarted(child.process.h);
-        return std::unexpected(err);
-    }
-    if (ResumeThread(thread.h) == static_cast<DWORD>(-1)) {
-        const DWORD err = GetLastError();
-        endUnstarted(child.process.h);
-        return std::unexpected(err);
-    }
-    return {};
+    return startInJob(child.process.h, thread.h, *job, child.job, nullptr);
 }
 
 }  // namespace

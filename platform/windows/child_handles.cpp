@@ -1,6 +1,10 @@
 // What both Windows runners share (platform/windows/child_handles.h).
 #include "platform/windows/child_handles.h"
 
+#include <utility>
+
+#include "platform/windows_runner_decisions.h"
+
 namespace platform {
 
 std::expected<WindowsHandle, DWORD> killOnCloseJob() {
@@ -22,6 +26,23 @@ HANDLE openNul(DWORD access) {
 
 void endUnstarted(HANDLE process) {
     if (TerminateProcess(process, 1)) WaitForSingleObject(process, INFINITE);
+}
+
+std::expected<void, DWORD> startInJob(HANDLE process, HANDLE thread, WindowsHandle& job, WindowsHandle& held,
+                                      void (*entered)(HANDLE)) {
+    if (AssignProcessToJobObject(job.h, process)) {
+        held.h = std::exchange(job.h, INVALID_HANDLE_VALUE);
+        if (entered != nullptr) entered(held.h);
+    } else if (const DWORD err = GetLastError(); !runsWithoutWindowsJob(err)) {
+        endUnstarted(process);
+        return std::unexpected(err);
+    }
+    if (ResumeThread(thread) == static_cast<DWORD>(-1)) {
+        const DWORD err = GetLastError();
+        endUnstarted(process);
+        return std::unexpected(err);
+    }
+    return {};
 }
 
 std::expected<void, DWORD> listInheritedHandles(InheritedHandles& inherited, HANDLE input, HANDLE output,

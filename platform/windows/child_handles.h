@@ -25,6 +25,14 @@ HANDLE openNul(DWORD access);
 // ended is not waited for: it would never end by itself.
 void endUnstarted(HANDLE process);
 
+// Puts a child created suspended into `job`, which moves into `held` once
+// the child is in it (and `entered`, when given, gets it before the child
+// runs), then lets the child run. When Windows will not nest the job in the
+// one this process runs in (runsWithoutWindowsJob), the child runs without
+// it. A child that cannot be put in its job or resumed is ended.
+std::expected<void, DWORD> startInJob(HANDLE process, HANDLE thread, WindowsHandle& job, WindowsHandle& held,
+                                      void (*entered)(HANDLE));
+
 // Only the three standard handles are handed down, whatever else of ours is
 // inheritable. The attribute list points into `handles`, so both live until
 // the child is created.

@@ -171,19 +171,7 @@ std::expected<void, DWORD> runInJob(Subprocess& child, const std::wstring& path,
     }
     child.process.h = info.hProcess;
     const WindowsHandle thread(info.hThread);
-    if (AssignProcessToJobObject(job->h, child.process.h)) {
-        child.job.h = std::exchange(job->h, INVALID_HANDLE_VALUE);
-        publishRunningJob(child.job.h);
-    } else if (const DWORD err = GetLastError(); !runsWithoutWindowsJob(err)) {
-        endUnstarted(child.process.h);
-        return std::unexpected(err);
-    }
-    if (ResumeThread(thread.h) == static_cast<DWORD>(-1)) {
-        const DWORD err = GetLastError();
-        endUnstarted(child.process.h);
-        return std::unexpected(err);
-    }
-    return {};
+    return startInJob(child.process.h, thread.h, *job, child.job, publishRunningJob);
 }
 
 // Starts the program at `path` with its output on a pipe, in its job.
