@@ -1,8 +1,8 @@
 #pragma once
 
 // The keys of collection.txt, spelled once: the writer puts them in this
-// order, the reader takes exactly these, and the schema's test holds
-// docs/collection.schema.json to them.
+// order, the reader takes exactly these, and a test holds
+// docs/collection.schema.json to them (tests/document_keys_test.cpp).
 
 #include <array>
 #include <string_view>
