@@ -20,30 +20,18 @@ bool equalFold(std::string_view a, std::string_view b) {
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Why one component of a path is not a name of its own.
-std::optional<std::string> componentRefusal(std::string_view part) {
+// Why one component of a path is not a name of its own; empty when it is.
+// The rules below answer in plain text, not std::optional, which keeps the
+// optional-access analysis of clang-tidy from running for minutes here.
+std::string_view componentRefusal(std::string_view part) {
     if (part.empty()) return "has an empty component";
     if (part == "." || part == "..") return "has a \".\" or \"..\" component";
     if (part.back() == '.' || part.back() == ' ') return "has a component that ends in a dot or a blank";
     if (IsDeviceName(part)) return "names a device";
-    return std::nullopt;
+    return {};
 }
 
-}  // namespace
-
-bool IsDeviceName(std::string_view name) {
-    const std::string_view stem = name.substr(0, name.find('.'));
-    for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-        if (equalFold(stem, device)) return true;
-    }
-    if (stem.size() < 4 || (!equalFold(stem.substr(0, 3), "COM") && !equalFold(stem.substr(0, 3), "LPT"))) return false;
-    const std::string_view digit = stem.substr(3);
-    // ¹ ² ³ in UTF-8, which Windows takes as the digits 1, 2 and 3 here.
-    return (digit.size() == 1 && isDigit(digit[0])) || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
-           digit == "\xC2\xB3";
-}
-
-std::optional<std::string> ShareRefusal(std::string_view share) {
+std::string_view shareRefusal(std::string_view share) {
     if (share.empty()) return "is empty";
     for (const char c : share) {
         const unsigned char b = static_cast<unsigned char>(c);
@@ -72,19 +60,14 @@ std::optional<std::string> ShareRefusal(std::string_view share) {
     if (rest.back() == '\\') rest.remove_suffix(1);
     for (std::size_t start = 0;;) {
         const std::size_t end = rest.find('\\', start);
-        if (auto why = componentRefusal(rest.substr(start, end - start))) return why;
-        if (end == std::string_view::npos) break;
+        const std::string_view why = componentRefusal(rest.substr(start, end - start));
+        if (!why.empty()) return why;
+        if (end == std::string_view::npos) return {};
         start = end + 1;
     }
-    return std::nullopt;
 }
 
-std::string_view ShareFolder(std::string_view share) {
-    if (share.ends_with('\\') && !share.ends_with(":\\")) share.remove_suffix(1);
-    return share;
-}
-
-std::optional<std::string> HostNameRefusal(std::string_view name) {
+std::string_view hostNameRefusal(std::string_view name) {
     if (name.empty() || name.size() > 15) return "is not 1 to 15 characters long";
     constexpr std::string_view kAllowed = "-_!#$%&'()@^{}~.";
     for (const char c : name) {
@@ -95,8 +78,36 @@ std::optional<std::string> HostNameRefusal(std::string_view name) {
     if (std::all_of(name.begin(), name.end(), [](char c) { return c == '.'; })) return "is only dots";
     if (name.back() == '.') return "ends in a dot";
     if (IsDeviceName(name)) return "names a device";
-    return std::nullopt;
+    return {};
 }
+
+std::optional<std::string> reason(std::string_view why) {
+    if (why.empty()) return std::nullopt;
+    return std::string(why);
+}
+
+}  // namespace
+
+bool IsDeviceName(std::string_view name) {
+    const std::string_view stem = name.substr(0, name.find('.'));
+    for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+        if (equalFold(stem, device)) return true;
+    }
+    if (stem.size() < 4 || (!equalFold(stem.substr(0, 3), "COM") && !equalFold(stem.substr(0, 3), "LPT"))) return false;
+    const std::string_view digit = stem.substr(3);
+    // ¹ ² ³ in UTF-8, which Windows takes as the digits 1, 2 and 3 here.
+    return (digit.size() == 1 && isDigit(digit[0])) || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
+           digit == "\xC2\xB3";
+}
+
+std::optional<std::string> ShareRefusal(std::string_view share) { return reason(shareRefusal(share)); }
+
+std::string_view ShareFolder(std::string_view share) {
+    if (share.ends_with('\\') && !share.ends_with(":\\")) share.remove_suffix(1);
+    return share;
+}
+
+std::optional<std::string> HostNameRefusal(std::string_view name) { return reason(hostNameRefusal(name)); }
 
 std::vector<std::string> TaskEnvironment(std::string_view windows) {
     std::string root(windows);
