@@ -95,14 +95,14 @@ for e in $exes; do
   [ "$(rows $msi File | awk -F'\t' -v e="$e" '$3 == e {print $5 "/" $6}')" = "$exe_version/1033" ] ||
     fail "the File row of $e: $(rows $msi File | grep "$e")"
 done
-[ -z "$(rows $msi MsiFileHash | grep '\.exe')" ] || fail "a versioned executable with a file hash row: $(rows $msi MsiFileHash)"
+! rows $msi MsiFileHash | grep -q '\.exe' || fail "a versioned executable with a file hash row: $(rows $msi MsiFileHash)"
 rows $msi Registry | cut -f2- | grep -qxF "$(printf '2\tSoftware\\collection\tProductCode\t[ProductCode]\tRegistration')" ||
   fail "no product code for uninstall.cmd: $(rows $msi Registry)"
 [ "$(property $msi ProductVersion)" = 9.9.9 ] || fail "ProductVersion $(property $msi ProductVersion)"
 [ "$(property $msi ProductName)/$(property $msi Manufacturer)" = "collection/the collection authors" ] ||
   fail "name and publisher: $(property $msi ProductName)/$(property $msi Manufacturer)"
 [ "$(property $msi ARPNOMODIFY)$(property $msi ARPNOREPAIR)" = 11 ] || fail "Programs and Features offers modify or repair"
-[ "$(property $msi ARPCONTACT)" = "the collection authors" ] && [ -n "$(property $msi ARPCOMMENTS)" ] ||
+{ [ "$(property $msi ARPCONTACT)" = "the collection authors" ] && [ -n "$(property $msi ARPCOMMENTS)" ]; } ||
   fail "no catalogue data: ARPCONTACT $(property $msi ARPCONTACT), ARPCOMMENTS $(property $msi ARPCOMMENTS)"
 [ "$(property $msi ALLUSERS)" = 1 ] || fail "not per-machine: ALLUSERS=$(property $msi ALLUSERS)"
 msiinfo suminfo $msi | grep -qx 'Template: x64;1033' || fail "not an x64 package: $(msiinfo suminfo $msi | grep Template)"
@@ -142,7 +142,7 @@ EOF
 # collection-task.exe, deferred and not impersonated (3106; 3170 its status
 # ignored; 3426 rollback); schtasks.exe and collection-task.exe by their
 # full paths.
-[ -z "$(rows $msi CustomAction | grep -i 'cmd\.exe')" ] || fail "a custom action runs cmd.exe: $(rows $msi CustomAction)"
+! rows $msi CustomAction | grep -qi 'cmd\.exe' || fail "a custom action runs cmd.exe: $(rows $msi CustomAction)"
 rows $msi CustomAction | awk -F'\t' '$2 != 51' | while IFS=$'\t' read -r action type source target _; do
   case "$type/$source/$target" in
     3106/System64Folder/\"\[System64Folder\]schtasks.exe\"\ *|3426/System64Folder/\"\[System64Folder\]schtasks.exe\"\ *) ;;

@@ -26,7 +26,7 @@ osslsigncode verify -CAfile "$tmp/cert.pem" -in "$tmp/signed.exe" >"$tmp/verify.
   { cat "$tmp/verify.txt"; echo "FAILED: the signed file does not verify"; exit 1; }
 echo "verified: $(grep -m1 -i 'Subject:' "$tmp/verify.txt" || true)"
 # SHA-256 for the file's digest and the signer's: SHA-1 would verify too.
-[ "$(grep -ci 'digest algorithm *: *SHA256' "$tmp/verify.txt")" -ge 2 ] && ! grep -qi 'digest algorithm *: *SHA1' "$tmp/verify.txt" ||
+{ [ "$(grep -ci 'digest algorithm *: *SHA256' "$tmp/verify.txt")" -ge 2 ] && ! grep -qi 'digest algorithm *: *SHA1' "$tmp/verify.txt"; } ||
   { grep -i 'digest algorithm' "$tmp/verify.txt"; echo "FAILED: not signed with SHA-256"; exit 1; }
 # The signature comes off again, leaving the reproducible bytes.
 osslsigncode remove-signature -in "$tmp/signed.exe" -out "$tmp/unsigned.exe" >/dev/null

@@ -160,13 +160,13 @@ if [ -z "$wine" ]; then
           "$report" --csv "$tmp/csv/hosts.csv" "$tmp/clean" 2>&1 >/dev/null || status=$?; echo "status $status") | cat)
   [ "$out" = "collection-report: cannot write the CSV: write $tmp/csv/hosts.csv: file too large"$'\n'"status 2" ] ||
     fail "a CSV write that fails: $out"
-  [ "$(cat "$tmp/csv/hosts.csv")" = old ] && [ "$(ls "$tmp/csv")" = hosts.csv ] || fail "a failed CSV left: $(ls "$tmp/csv")"
+  { [ "$(cat "$tmp/csv/hosts.csv")" = old ] && [ "$(ls "$tmp/csv")" = hosts.csv ]; } || fail "a failed CSV left: $(ls "$tmp/csv")"
   # A link at the CSV's name is replaced, never written through.
   echo "someone else's" >"$tmp/csv/victim"
   ln -sf "$tmp/csv/victim" "$tmp/csv/link.csv"
   run "$report" --csv "$tmp/csv/link.csv" "$tmp/clean" >/dev/null
-  [ "$(cat "$tmp/csv/victim")" = "someone else's" ] && [ ! -L "$tmp/csv/link.csv" ] &&
-    head -1 "$tmp/csv/link.csv" | grep -q '^host,' || fail "the CSV went through a link"
+  { [ "$(cat "$tmp/csv/victim")" = "someone else's" ] && [ ! -L "$tmp/csv/link.csv" ] &&
+    head -1 "$tmp/csv/link.csv" | grep -q '^host,'; } || fail "the CSV went through a link"
   # Standard output that takes nothing, or is closed: 2, and the reason.
   for redirect in ">/dev/full" ">&-"; do
     status=0
@@ -178,5 +178,5 @@ if [ -z "$wine" ]; then
 fi
 run "$report" --csv "$(native "$tmp/csv/hosts.csv")" "$clean" >/dev/null
 head -1 "$tmp/csv/hosts.csv" | grep -q '^host,' || fail "the CSV replaced"
-[ "$(ls "$tmp/csv" | grep -c tmp)" = 0 ] || fail "a pending CSV left: $(ls "$tmp/csv")"
+[ -z "$(find "$tmp/csv" -name '*.tmp')" ] || fail "a pending CSV left: $(ls "$tmp/csv")"
 echo "ok: $hosts hosts, $findings findings; CSV; a clean folder; its own failures"

@@ -134,7 +134,7 @@ echo 'keep' >"$tmp/elsewhere/planted"
 ln -s "$tmp/elsewhere" "$data"
 [ "$(msiexec /i "$(winpath "$old_msi")")" != 0 ] || fail "installed with a link in place of the data folder"
 nothing_installed "a link in place of the data folder"
-[ "$(ls "$tmp/elsewhere")" = planted ] && [ "$(cat "$tmp/elsewhere/planted")" = keep ] ||
+{ [ "$(ls "$tmp/elsewhere")" = planted ] && [ "$(cat "$tmp/elsewhere/planted")" = keep ]; } ||
   fail "the install changed what a link in place of the data folder leads to: $(ls "$tmp/elsewhere")"
 rm "$data"
 mkdir -p "$data/collection.txt"

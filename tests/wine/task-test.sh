@@ -138,7 +138,7 @@ grep -q '^adapters 1' "$tmp/calls.log" || fail "the slow run never started its f
 moved=0
 "$wine" cmd /c move 'C:\ProgramData\collection' 'C:\ProgramData\moved' >/dev/null 2>&1 && moved=1
 wait "$run" || true
-[ "$moved" = 0 ] && [ -d "$data" ] && [ ! -e "$c/ProgramData/moved" ] || fail "the data folder was moved while a run held it"
+{ [ "$moved" = 0 ] && [ -d "$data" ] && [ ! -e "$c/ProgramData/moved" ]; } || fail "the data folder was moved while a run held it"
 [ "$(cat "$tmp/slow.status")" = 0 ] || fail "the slow run ended with $(cat "$tmp/slow.status")"
 echo "the data folder cannot be moved while a run holds it"
 
@@ -171,7 +171,7 @@ for bad in "$(winpath "$share")\" & (echo owned) > C:\\owned.txt & \"x" \
   [ "$(value LastRunPush)" = failed ] || fail "the record of Share [$bad]: $(value LastRunPush)"
 done
 set_share "$(winpath "$share")" REG_EXPAND_SZ
-[ "$(task "$scenario")" = 3 ] && grep -q 'is not a REG_SZ value' "$tmp/stdout" || fail "a REG_EXPAND_SZ share: $(cat "$tmp/stdout")"
+{ [ "$(task "$scenario")" = 3 ] && grep -q 'is not a REG_SZ value' "$tmp/stdout"; } || fail "a REG_EXPAND_SZ share: $(cat "$tmp/stdout")"
 after=$(find "$c" "$tmp/work" "$share" -newer "$share/$host.txt" -type f -not -path "$data/*" -not -name '*.reg' \
         -not -name environment -not -name calls.log -not -name fake_powershell.env | sort)
 [ "$(ls "$share")" = "$host.txt" ] || fail "a refused share left: $(ls "$share")"
