@@ -72,7 +72,7 @@ private:
                 case 0: return adapters(keys[index], out.pciAdapters);
                 case 1: return adapters(keys[index], out.adapters);
                 case 2: return hostinfo(out);
-                default: return text(keys[index], out.version);
+                default: return version(out.version);
             }
         });
         return read && ok(json::End(c_));
@@ -124,6 +124,14 @@ private:
         return ok(json::String(c_, &out));
     }
 
+    bool version(std::string& out) {
+        const std::size_t valueAt = c_.i;
+        if (!text(kVersion, out)) return false;
+        if (out.size() <= kMaxVersionSize) return true;
+        out.clear();
+        return fail(at(quoted(kVersion) + " is longer than " + std::to_string(kMaxVersionSize) + " bytes", valueAt));
+    }
+
     // An adapter list: null, or an array of adapter records; `count` is how
     // many it holds.
     bool adapters(std::string_view name, std::size_t& count) {
@@ -169,6 +177,12 @@ private:
             if (c_.s[c_.i] != '"') return fail(at("a MAC address is not a string", valueAt));
             if (!ok(json::String(c_, &field_))) return false;
             if (!hostinfo::IsCanonicalMac(field_)) return fail(at("a MAC address is not canonical", valueAt));
+            if (out.size() == kMaxMacAddresses) {
+                out.clear();
+                return fail(
+                    at(quoted(kMacAddresses) + " holds more than " + std::to_string(kMaxMacAddresses) + " addresses",
+                       valueAt));
+            }
             out.push_back(field_);
             if (!ok(json::Next(c_, ']'), more)) return false;
         }

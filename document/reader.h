@@ -18,6 +18,14 @@ namespace document {
 // above any real one, which holds a few hundred bytes per adapter.
 inline constexpr std::size_t kMaxDocumentSize = std::size_t{64} * 1024 * 1024;
 
+// What a reader keeps of one host is bounded, whatever the file holds. The
+// version collection.exe writes is its build's commit (40 or 64 hex digits,
+// or "unknown") or a text the build was given: 256 bytes hold any of them.
+// It lists one MAC address per physical adapter: 65,536 is three times the
+// largest host it is measured on (20,000 ports, bench/README.md).
+inline constexpr std::size_t kMaxVersionSize = 256;
+inline constexpr std::size_t kMaxMacAddresses = 65536;
+
 struct Identity {
     std::string version;
     std::string uuid;               // canonical: lowercase, 8-4-4-4-12
@@ -30,7 +38,8 @@ struct Identity {
 // in shape: UTF-8; one object with the keys pci_only_interfaces,
 // all_interfaces, hostinfo_value and version, each once and no other;
 // adapter records of four text fields; a non-empty list of canonical MAC
-// addresses and a canonical UUID. The error names the first thing that is
+// addresses (at most kMaxMacAddresses) and a canonical UUID, and a version
+// of at most kMaxVersionSize bytes. The error names the first thing that is
 // not, with its offset, and never quotes the file. The caller bounds the
 // size (kMaxDocumentSize).
 std::expected<Identity, base::Error> ReadDocument(std::string_view bytes);

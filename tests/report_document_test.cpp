@@ -3,6 +3,7 @@
 // a file can fail to be one gives its reason.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -178,6 +179,40 @@ TEST(ReportDocument, TheReasonSaysWhereTheFaultIs) {
         ASSERT_NE(at, std::string::npos);
         EXPECT_EQ(doc.error().text, c.reason + " (offset " + std::to_string(at) + ")");
     }
+}
+
+// What is kept of a host is bounded: a version of the bound is taken, one
+// byte more is not; so for the MAC addresses.
+TEST(ReportDocument, BoundsWhatItKeepsOfAHost) {
+    const std::string longest(document::kMaxVersionSize, 'v');
+    const auto taken = ReadDocument(with(R"("version": "v1")", R"("version": ")" + longest + "\""));
+    ASSERT_TRUE(taken.has_value()) << taken.error().text;
+    EXPECT_EQ(taken->version, longest);
+    const std::string longer = with(R"("version": "v1")", R"("version": ")" + longest + "v\"");
+    const auto refused = ReadDocument(longer);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().text,
+              "\"version\" is longer than 256 bytes (offset " + std::to_string(longer.find("\"vvv")) + ")");
+
+    const auto macs = [](std::size_t n) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < n; ++i) {
+            char mac[24];
+            std::snprintf(mac, sizeof mac, "%s\"02:00:00:00:%02zx:%02zx\"", i == 0 ? "" : ", ", (i >> 8) & 0xff,
+                          i & 0xff);
+            list += mac;
+        }
+        return list + "]";
+    };
+    const std::string at = R"(["02:1a:2b:3c:4d:5e", "02:aa:bb:cc:dd:ee"])";
+    const auto most = ReadDocument(with(at, macs(document::kMaxMacAddresses)));
+    ASSERT_TRUE(most.has_value()) << most.error().text;
+    EXPECT_EQ(most->macs.size(), document::kMaxMacAddresses);
+    const std::string more = with(at, macs(document::kMaxMacAddresses + 1));
+    const auto tooMany = ReadDocument(more);
+    ASSERT_FALSE(tooMany.has_value());
+    EXPECT_EQ(tooMany.error().text, "\"mac_addresses\" holds more than 65536 addresses (offset " +
+                                        std::to_string(more.rfind(", \"02:") + 2) + ")");
 }
 
 TEST(ReportDocument, TheReasonNeverQuotesTheFile) {

@@ -13,6 +13,7 @@
 #include "platform/folder.h"
 #include "platform/output_file.h"
 #include "platform/startup.h"
+#include "platform/task_decisions.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ constexpr std::string_view kUsage = "usage: collection-report [--days N] [--csv 
 constexpr std::string_view kNoOutput = "cannot write the findings to standard output";
 
 struct Options {
+    bool help = false;
+    bool version = false;
     int days = 7;
     std::string csvPath;
     std::string folder;
@@ -61,8 +64,13 @@ std::expected<Options, base::Error> parseArguments(const std::vector<std::string
             } else if (!parseDays(value, o.days)) {
                 return std::unexpected(usage("--days takes a whole number of days from 0 to 36500"));
             }
+        } else if (a == "--help" || a == "--version") {
+            (a == "--help" ? o.help : o.version) = true;
+            return o;
         } else if (a.starts_with("-") && a != "-") {
-            return std::unexpected(usage("unknown option " + report::ForConsole(a)));
+            // What the user typed is shown as typed; only text from the
+            // files is escaped.
+            return std::unexpected(usage("unknown option " + a));
         } else if (haveFolder) {
             return std::unexpected(usage("one folder only"));
         } else {
@@ -84,8 +92,7 @@ struct Folder {
 std::expected<Folder, base::Error> readHosts(const std::string& folder) {
     auto entries = platform::ListFolder(folder);
     if (!entries) {
-        return std::unexpected(
-            base::Error{"cannot read the folder " + report::ForConsole(folder) + ": " + entries.error().text});
+        return std::unexpected(base::Error{"cannot read the folder " + folder + ": " + entries.error().text});
     }
     std::sort(entries->begin(), entries->end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     Folder found;
@@ -99,7 +106,10 @@ std::expected<Folder, base::Error> readHosts(const std::string& folder) {
         const std::string_view host = report::HostOf(e.name);
         if (host.empty()) continue;
         report::HostFile file{std::string(host), e.modified, document::Identity{}};
-        if (e.error) {
+        if (platform::IsDeviceName(e.name)) {
+            // Never opened: Windows would open the device, not a file.
+            file.identity = std::unexpected(base::Error{"a name Windows takes for a device"});
+        } else if (e.error) {
             file.modified.reset();
             file.identity = std::unexpected(base::Error{"cannot read it: " + e.error->text});
         } else if (!e.regularFile) {
@@ -135,6 +145,13 @@ int main(int argc, char** argv) {
     platform::LoadLibrariesFromSystemOnly();
     const auto options = parseArguments(platform::Arguments(argc, argv));
     if (!options) return cannot(options.error().text);
+    if (options->help || options->version) {
+        const std::string text =
+            options->help ? std::string(kUsage) + "\n" : std::string("collection-report ") + COLLECTION_VERSION + "\n";
+        const bool written =
+            std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+        return written ? 0 : cannot(std::string(kNoOutput));
+    }
     if (!platform::StandardOutputIsOpen()) return cannot(std::string(kNoOutput));
     const auto folder = readHosts(options->folder);
     if (!folder) return cannot(folder.error().text);

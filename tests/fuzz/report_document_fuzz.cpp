@@ -46,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (macs->elements[i].text != doc->macs[i]) std::abort();
     }
     if (member(root, "version")->text != doc->version) std::abort();
+    // Nothing past the bounds is ever kept.
+    if (doc->version.size() > document::kMaxVersionSize || doc->macs.size() > document::kMaxMacAddresses) std::abort();
     if (count(*member(root, "pci_only_interfaces")) != doc->pciAdapters) std::abort();
     if (count(*member(root, "all_interfaces")) != doc->adapters) std::abort();
     return 0;

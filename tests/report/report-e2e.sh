@@ -49,6 +49,7 @@ head -c 100 "$tmp/drop/pc-alpha.txt" >"$tmp/drop/cut.txt"
 printf '=HYPERLINK("x")' >"$tmp/drop/=formula.txt"
 mkdir "$tmp/drop/folder.txt"
 echo notes >"$tmp/drop/notes.md"
+cp "$tmp/drop/pc-alpha.txt" "$tmp/drop/COM1.txt"
 cp "$tmp/drop/pc-alpha.txt" "$tmp/drop/pc-alpha.txt.1234.partial"
 cp "$tmp/drop/pc-alpha.txt" "$tmp/drop/.txt"
 if [ -z "$wine" ]; then ln -s "$tmp/drop/pc-delta.txt" "$tmp/drop/link.txt"; fi
@@ -70,6 +71,7 @@ shared mac 02:1a:2b:3c:4d:5e: pc-alpha pc-beta
 shared mac 02:66:77:88:99:00: pc-alpha pc-beta pc-delta pc-gamma
 shared mac 02:aa:bb:cc:dd:ee: pc-alpha pc-beta pc-delta pc-gamma
 bad file =formula.txt: not a JSON object (offset 0)
+bad file COM1.txt: a name Windows takes for a device
 bad file cut.txt: unexpected end of JSON input
 bad file folder.txt: not a plain file (a link, folder or device)
 $link_line
@@ -77,8 +79,8 @@ stale file pc-delta.txt: written 2020-01-02T03:04:05Z, more than 7 days ago
 partial file pc-alpha.txt.1234.partial: written 2026-12-30T06:00:01Z, a copy that stopped before its rename
 EXPECTED
 )
-hosts=7
-[ -z "$wine" ] && hosts=8
+hosts=8
+[ -z "$wine" ] && hosts=9
 findings=$(grep -c . <<<"$expected")
 [ "$(tr -d '\r' <"$tmp/stdout")" = "$expected"$'\n'"$hosts hosts, $findings findings" ] ||
   fail "the findings: $(diff <(echo "$expected") "$tmp/stdout")"
@@ -93,7 +95,7 @@ assert raw.endswith(b'\r\n') and b'\r\n' in raw
 rows = list(csv.reader(open(path, encoding='utf-8', newline='')))
 assert rows[0] == ['host', 'file_time', 'version', 'uuid', 'mac_addresses', 'pci_adapters', 'adapters', 'status'], rows[0]
 hosts = [r[0] for r in rows[1:]]
-want = ["'=formula", 'cut', 'folder'] + (['link'] if link else []) + ['pc-alpha', 'pc-beta', 'pc-delta', 'pc-gamma']
+want = ["'=formula", 'COM1', 'cut', 'folder'] + (['link'] if link else []) + ['pc-alpha', 'pc-beta', 'pc-delta', 'pc-gamma']
 assert hosts == want, hosts
 alpha = rows[hosts.index('pc-alpha') + 1]
 assert alpha[2:] == [version, '4c4c4544-0042-3510-8052-b4c04f563132',
@@ -127,7 +129,7 @@ own() {
   [ ! -s "$tmp/stdout" ] || fail "collection-report $* printed: $(cat "$tmp/stdout")"
   tr -d '\r' <"$tmp/stderr"
 }
-[[ "$(own "$(native "$tmp/no such folder")")" == "collection-report: cannot read the folder "*"no\x20such\x20folder: "* ]] ||
+[[ "$(own "$(native "$tmp/no such folder")")" == "collection-report: cannot read the folder $(native "$tmp/no such folder"): "* ]] ||
   fail "a missing folder: $(cat "$tmp/stderr")"
 [ "$(own)" = $'collection-report: no folder given\nusage: collection-report [--days N] [--csv FILE] FOLDER' ] ||
   fail "no folder: $(cat "$tmp/stderr")"
@@ -148,6 +150,9 @@ done
 status=0
 run "$report" --days 36500 "$clean" >/dev/null || status=$?
 [ "$status" = 0 ] || fail "--days 36500 ended with $status"
+# --help and --version: on standard output, status 0.
+[ "$(run "$report" --help | tr -d '\r')" = "usage: collection-report [--days N] [--csv FILE] FOLDER" ] || fail "--help"
+[[ "$(run "$report" --version | tr -d '\r')" =~ ^collection-report\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version"
 
 # The CSV goes in whole or not at all: a write that fails leaves the old one
 # and no file of its own behind.
