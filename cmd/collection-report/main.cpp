@@ -162,11 +162,14 @@ int main(int argc, char** argv) {
 
     const auto findings =
         report::Findings(files, static_cast<std::int64_t>(std::time(nullptr)), options->days, folder->partials);
-    std::string out;
-    for (const report::Finding& f : findings) out += report::FindingLine(f, files, options->days) + "\n";
-    out += report::CountLine(files.size(), findings.size());
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-        return cannot(std::string(kNoOutput));
-    }
+    // Each line written as it is made: a finding of thousands of hosts is
+    // never one string beside all the others.
+    bool written = true;
+    const auto put = [&](const std::string& line) {
+        written = written && std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+    };
+    for (const report::Finding& f : findings) put(report::FindingLine(f, files, options->days) + "\n");
+    put(report::CountLine(files.size(), findings.size()));
+    if (!written || std::fflush(stdout) != 0) return cannot(std::string(kNoOutput));
     return findings.empty() ? 0 : kFindings;
 }
