@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ namespace {
 
 constexpr int kFindings = 1;
 constexpr int kCannot = 2;
-constexpr std::string_view kUsage = "usage: collection-report [--days N] [--csv FILE] FOLDER";
+constexpr std::string_view kUsage = "usage: collection-report [--days N] [--csv FILE] [--json FILE] FOLDER";
 constexpr std::string_view kNoOutput = "cannot write the findings to standard output";
 
 struct Options {
@@ -27,6 +28,7 @@ struct Options {
     bool version = false;
     int days = 7;
     std::string csvPath;
+    std::string jsonPath;
     std::string folder;
 };
 
@@ -55,12 +57,12 @@ std::expected<Options, base::Error> parseArguments(const std::vector<std::string
     bool haveFolder = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--days" || a == "--csv") {
+        if (a == "--days" || a == "--csv" || a == "--json") {
             if (i + 1 == args.size()) return std::unexpected(usage(a + " needs a value"));
             const std::string& value = args[++i];
-            if (a == "--csv") {
-                if (value.empty()) return std::unexpected(usage("--csv needs a file name"));
-                o.csvPath = value;
+            if (a == "--csv" || a == "--json") {
+                if (value.empty()) return std::unexpected(usage(a + " needs a file name"));
+                (a == "--csv" ? o.csvPath : o.jsonPath) = value;
             } else if (!parseDays(value, o.days)) {
                 return std::unexpected(usage("--days takes a whole number of days from 0 to 36500"));
             }
@@ -124,14 +126,16 @@ std::expected<Folder, base::Error> readHosts(const std::string& folder) {
     return found;
 }
 
-// The CSV, under a name of its own until it is whole.
-std::optional<base::Error> writeCsv(const std::string& path, const std::vector<report::HostFile>& files) {
+// A file of the report (the CSV, the JSON), under a name of its own until
+// it is whole: `write` hands it its pieces.
+std::optional<base::Error> writeFile(const std::string& path,
+                                     const std::function<void(const std::function<void(std::string_view)>&)>& write) {
     auto pending = platform::CreatePendingFile(path);
     if (!pending) return std::move(pending.error());
-    std::optional<base::Error> err = platform::WriteAll(pending->file, path, report::CsvHeader());
-    for (std::size_t i = 0; i < files.size() && !err; ++i) {
-        err = platform::WriteAll(pending->file, path, report::CsvRow(files[i]));
-    }
+    std::optional<base::Error> err;
+    write([&](std::string_view piece) {
+        if (!err) err = platform::WriteAll(pending->file, path, piece);
+    });
     if (err) {
         platform::DiscardPendingFile(*pending);
         return err;
@@ -157,11 +161,21 @@ int main(int argc, char** argv) {
     if (!folder) return cannot(folder.error().text);
     const std::vector<report::HostFile>& files = folder->files;
     if (!options->csvPath.empty()) {
-        if (auto err = writeCsv(options->csvPath, files)) return cannot("cannot write the CSV: " + err->text);
+        const auto csv = [&](const std::function<void(std::string_view)>& put) {
+            put(report::CsvHeader());
+            for (const report::HostFile& f : files) put(report::CsvRow(f));
+        };
+        if (auto err = writeFile(options->csvPath, csv)) return cannot("cannot write the CSV: " + err->text);
     }
 
     const auto findings =
         report::Findings(files, static_cast<std::int64_t>(std::time(nullptr)), options->days, folder->partials);
+    if (!options->jsonPath.empty()) {
+        const auto json = [&](const std::function<void(std::string_view)>& put) {
+            report::WriteJson(files, findings, put);
+        };
+        if (auto err = writeFile(options->jsonPath, json)) return cannot("cannot write the JSON: " + err->text);
+    }
     // Each line written as it is made: a finding of thousands of hosts is
     // never one string beside all the others.
     bool written = true;

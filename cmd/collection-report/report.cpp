@@ -132,7 +132,7 @@ std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t n
     out.insert(out.end(), bad.begin(), bad.end());
     out.insert(out.end(), stale.begin(), stale.end());
     for (const PartialFile& p : partials) {
-        out.push_back({FindingKind::PartialFile, p.name, p.modified ? IsoTime(*p.modified) : "at an unknown time", {}});
+        out.push_back({FindingKind::PartialFile, p.name, p.modified ? IsoTime(*p.modified) : "", {}});
     }
     if (versions.size() > 1) {
         for (const auto& [version, hosts] : versions)
@@ -215,13 +215,91 @@ std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, in
             return "stale file " + ForConsole(f.subject) + ".txt: written " + f.detail + ", more than " +
                    std::to_string(staleDays) + " days ago";
         case FindingKind::PartialFile:
-            return "partial file " + ForConsole(f.subject) + ": written " + f.detail +
+            return "partial file " + ForConsole(f.subject) + ": written " +
+                   (f.detail.empty() ? std::string("at an unknown time") : f.detail) +
                    ", a copy that stopped before its rename";
         case FindingKind::Versions: line = "version " + ForConsole(f.subject); break;
     }
     line += ':';
     for (const std::size_t i : f.hosts) line += ' ' + ForConsole(files[i].host);
     return line;
+}
+
+namespace {
+
+// A JSON string: the quote, the backslash and control characters escaped,
+// DEL too, and each byte that is not UTF-8 as U+FFFD.
+std::string jsonText(std::string_view s) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        const std::size_t n = base::utf8::SequenceLength(s, i);
+        if (n == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (b == '"' || b == '\\') {
+            out += '\\';
+            out += static_cast<char>(b);
+        } else if (b < 0x20 || b == 0x7F) {
+            out += "\\u00";
+            base::AppendHexByte(out, b);
+        } else {
+            out.append(s, i, n);
+        }
+        i += n;
+    }
+    return out + "\"";
+}
+
+std::string jsonTextOrNull(std::string_view s) { return s.empty() ? "null" : jsonText(s); }
+
+constexpr std::string_view kindName(FindingKind kind) {
+    switch (kind) {
+        case FindingKind::SharedUuid: return "shared_uuid";
+        case FindingKind::PlaceholderUuid: return "placeholder_uuid";
+        case FindingKind::SharedMac: return "shared_mac";
+        case FindingKind::BadFile: return "bad_file";
+        case FindingKind::StaleFile: return "stale_file";
+        case FindingKind::PartialFile: return "partial_file";
+        case FindingKind::Versions: return "version";
+    }
+    return "";
+}
+
+std::string jsonHost(const HostFile& f) {
+    std::string out = "\n    {\"host\": " + jsonText(f.host) +
+                      ", \"file_time\": " + (f.modified ? jsonText(IsoTime(*f.modified)) : std::string("null"));
+    if (!f.identity) {
+        return out + ", \"status\": " + jsonText(f.identity.error().text) +
+               ", \"version\": null, \"uuid\": null, \"mac_addresses\": null, \"pci_adapters\": null, "
+               "\"adapters\": null}";
+    }
+    const Identity& id = *f.identity;
+    out += ", \"status\": \"ok\", \"version\": " + jsonText(id.version) + ", \"uuid\": " + jsonText(id.uuid) +
+           ", \"mac_addresses\": [";
+    for (std::size_t i = 0; i < id.macs.size(); ++i) out += (i == 0 ? "" : ", ") + jsonText(id.macs[i]);
+    return out + "], \"pci_adapters\": " + std::to_string(id.pciAdapters) +
+           ", \"adapters\": " + std::to_string(id.adapters) + "}";
+}
+
+std::string jsonFinding(const Finding& f, const std::vector<HostFile>& files) {
+    std::string out = "\n    {\"kind\": \"" + std::string(kindName(f.kind)) + "\", \"value\": " + jsonText(f.subject) +
+                      ", \"detail\": " + jsonTextOrNull(f.detail) + ", \"hosts\": [";
+    for (std::size_t i = 0; i < f.hosts.size(); ++i) out += (i == 0 ? "" : ", ") + jsonText(files[f.hosts[i]].host);
+    return out + "]}";
+}
+
+}  // namespace
+
+void WriteJson(const std::vector<HostFile>& files, const std::vector<Finding>& findings,
+               const std::function<void(std::string_view)>& put) {
+    put("{\n  \"hosts\": [");
+    for (std::size_t i = 0; i < files.size(); ++i) put((i == 0 ? "" : ",") + jsonHost(files[i]));
+    put(files.empty() ? "],\n  \"findings\": [" : "\n  ],\n  \"findings\": [");
+    for (std::size_t i = 0; i < findings.size(); ++i) put((i == 0 ? "" : ",") + jsonFinding(findings[i], files));
+    put(findings.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }
 
 std::string CountLine(std::size_t hosts, std::size_t findings) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -85,6 +86,13 @@ std::string ReasonForConsole(std::string_view text);
 
 // A finding as one line of the report (without the line end).
 std::string FindingLine(const Finding& finding, const std::vector<HostFile>& files, int staleDays);
+
+// The document --json writes (docs/collection-report.schema.json): every
+// host's row and every finding, handed to `put` a piece at a time, each
+// host's and each finding's piece whole. Text is JSON-escaped; bytes that
+// are not UTF-8 become U+FFFD.
+void WriteJson(const std::vector<HostFile>& files, const std::vector<Finding>& findings,
+               const std::function<void(std::string_view)>& put);
 
 // The report's last line: "N hosts, M findings" and the line end.
 std::string CountLine(std::size_t hosts, std::size_t findings);

@@ -57,7 +57,8 @@ touch -d '2020-01-02 03:04:05 UTC' "$tmp/drop/pc-delta.txt"
 touch -d '2026-12-30 06:00:01 UTC' "$tmp/drop/pc-alpha.txt.1234.partial"
 
 status=0
-run "$report" --csv "$(native "$tmp/report.csv")" "$(native "$tmp/drop")" >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
+run "$report" --csv "$(native "$tmp/report.csv")" --json "$(native "$tmp/report.json")" "$(native "$tmp/drop")" \
+  >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
 [ "$status" = 1 ] || fail "the report ended with $status: $(cat "$tmp/stderr")"
 [ ! -s "$tmp/stderr" ] || fail "the report printed to standard error: $(cat "$tmp/stderr")"
 link_line=
@@ -108,6 +109,28 @@ for line in raw.split(b'\r\n')[1:-1]:
     assert line.startswith(b'"') and line.endswith(b'"'), line
 PY
 
+# The JSON: valid against its schema, and the same hosts and findings as
+# the CSV and the console.
+here=$(cd "$(dirname "$0")" && pwd)
+/usr/bin/python3 "$here/check-report-json.py" "$here/../../docs/collection-report.schema.json" "$tmp/report.json" ||
+  fail "the JSON is not valid against its schema"
+python3 - "$tmp/report.json" "$tmp/report.csv" "$tmp/stdout" <<'PY' || fail "the JSON's content"
+import csv, json, sys
+doc = json.load(open(sys.argv[1], encoding='utf-8'))
+rows = list(csv.reader(open(sys.argv[2], encoding='utf-8', newline='')))[1:]
+assert [h['host'] for h in doc['hosts']] == [r[0].lstrip("'") for r in rows], doc['hosts']
+lines = [l for l in open(sys.argv[3], encoding='utf-8', newline='').read().replace('\r', '').split('\n')[:-2]]
+assert len(doc['findings']) == len(lines), (len(doc['findings']), len(lines))
+kinds = {'shared uuid': 'shared_uuid', 'placeholder uuid': 'placeholder_uuid', 'shared mac': 'shared_mac',
+         'bad file': 'bad_file', 'stale file': 'stale_file', 'partial file': 'partial_file', 'version': 'version'}
+for finding, line in zip(doc['findings'], lines):
+    assert kinds[next(k for k in kinds if line.startswith(k + ' '))] == finding['kind'], (finding, line)
+alpha = next(h for h in doc['hosts'] if h['host'] == 'pc-alpha')
+assert alpha['status'] == 'ok' and alpha['adapters'] == 6 and alpha['pci_adapters'] == 2, alpha
+shared = next(f for f in doc['findings'] if f['kind'] == 'shared_uuid')
+assert shared['hosts'] == ['pc-alpha', 'pc-beta'] and shared['detail'] is None, shared
+PY
+
 # A folder of one good, fresh file: no findings, status 0; --days 0 makes it
 # stale.
 mkdir "$tmp/clean"
@@ -131,7 +154,7 @@ own() {
 }
 [[ "$(own "$(native "$tmp/no such folder")")" == "collection-report: cannot read the folder $(native "$tmp/no such folder"): "* ]] ||
   fail "a missing folder: $(cat "$tmp/stderr")"
-[ "$(own)" = $'collection-report: no folder given\nusage: collection-report [--days N] [--csv FILE] FOLDER' ] ||
+[ "$(own)" = $'collection-report: no folder given\nusage: collection-report [--days N] [--csv FILE] [--json FILE] FOLDER' ] ||
   fail "no folder: $(cat "$tmp/stderr")"
 [[ "$(own --days x "$(native "$tmp/clean")")" == "collection-report: --days takes a whole number"* ]] || fail "--days x"
 [[ "$(own --bogus "$(native "$tmp/clean")")" == "collection-report: unknown option --bogus"* ]] || fail "--bogus"
@@ -151,7 +174,7 @@ status=0
 run "$report" --days 36500 "$clean" >/dev/null || status=$?
 [ "$status" = 0 ] || fail "--days 36500 ended with $status"
 # --help and --version: on standard output, status 0.
-[ "$(run "$report" --help | tr -d '\r')" = "usage: collection-report [--days N] [--csv FILE] FOLDER" ] || fail "--help"
+[ "$(run "$report" --help | tr -d '\r')" = "usage: collection-report [--days N] [--csv FILE] [--json FILE] FOLDER" ] || fail "--help"
 [[ "$(run "$report" --version | tr -d '\r')" =~ ^collection-report\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version"
 
 # The CSV goes in whole or not at all: a write that fails leaves the old one
