@@ -203,7 +203,7 @@ def package_code(version, files):
     """From the content: the version, the .wxs, what is added after wixl
     and each file the package carries, by the name it has there."""
     h = hashlib.sha256()
-    added = ''.join(idt(t, *spec) for t, spec in added_tables().items()) + '\n'.join(queries())
+    added = ''.join(idt(t, *definition) for t, definition in added_tables().items()) + '\n'.join(queries())
     for part in (version.encode(), open(WXS, 'rb').read(), added.encode()):
         h.update(hashlib.sha256(part).digest())
     for path in files:
@@ -242,10 +242,10 @@ def build_msi(out, version, exe_dir):
         subprocess.run(fake + ['wixl', '--arch', 'x64', '-D', f'Version={version}',
                                '-D', f"ProductCode={product_code(version).strip('{}')}", '-D', 'SourceDir=files',
                                '-o', built, WXS], check=True, env=env, cwd=tmp)
-        for table, spec in added_tables().items():
+        for table, definition in added_tables().items():
             path = os.path.join(tmp, table + '.idt')
             with open(path, 'w', newline='') as f:
-                f.write(idt(table, *spec))
+                f.write(idt(table, *definition))
             subprocess.run(fake + ['msibuild', built, '-i', path], check=True, env=env)
         # Each executable is a versioned file: Windows Installer compares its
         # version, and a file hash row is only for unversioned files.
