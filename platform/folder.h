@@ -16,11 +16,11 @@
 namespace platform {
 
 struct FolderEntry {
-    std::string name;       // UTF-8; on POSIX the bytes as they are
-    bool regularFile;       // a plain file, not a link, folder or device
-    std::int64_t modified;  // seconds since 1970-01-01 UTC
+    std::string name;                      // UTF-8; on POSIX the bytes as they are
+    bool regularFile;                      // a plain file, not a link, folder or device
+    std::optional<std::int64_t> modified;  // seconds since 1970-01-01 UTC; none when `error` says why
     // Why nothing could be learnt of the entry (the system's text); then it
-    // is not a regular file and its time is unknown (0).
+    // is not a regular file and has no time.
     std::optional<base::Error> error = std::nullopt;
 };
 

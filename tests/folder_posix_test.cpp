@@ -92,7 +92,7 @@ TEST(ListFolder, AnEntryThatCannotBeLookedAtCarriesTheSystemsReason) {
     EXPECT_FALSE(a->regularFile);
     ASSERT_TRUE(a->error.has_value());
     EXPECT_EQ(a->error->text, "permission denied");
-    EXPECT_EQ(a->modified, 0);
+    EXPECT_FALSE(a->modified.has_value());
     ASSERT_NE(find(*entries, "b.txt"), nullptr);
     EXPECT_FALSE(find(*entries, "b.txt")->error.has_value());
 }

@@ -102,7 +102,7 @@ std::expected<Folder, base::Error> readHosts(const std::string& folder) {
     std::string bytes;
     for (const platform::FolderEntry& e : *entries) {
         if (report::IsPartialName(e.name)) {
-            found.partials.push_back({e.name, e.error ? std::nullopt : std::optional<std::int64_t>(e.modified)});
+            found.partials.push_back({e.name, e.modified});
             continue;
         }
         const std::string_view host = report::HostOf(e.name);
@@ -112,7 +112,6 @@ std::expected<Folder, base::Error> readHosts(const std::string& folder) {
             // Never opened: Windows would open the device, not a file.
             file.identity = std::unexpected(base::Error{"a name Windows takes for a device"});
         } else if (e.error) {
-            file.modified.reset();
             file.identity = std::unexpected(base::Error{"cannot read it: " + e.error->text});
         } else if (!e.regularFile) {
             file.identity = std::unexpected(base::Error{"not a plain file (a link, folder or device)"});

@@ -51,7 +51,7 @@ std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::strin
             if (errno == ENOENT) continue;  // gone since it was listed
             // A folder that may be listed but not searched, say: the entry is
             // there, and the system says why nothing more is known of it.
-            entries.push_back({std::move(name), false, 0, base::Error{SystemMessage(errno)}});
+            entries.push_back({std::move(name), false, std::nullopt, base::Error{SystemMessage(errno)}});
             continue;
         }
         entries.push_back({std::move(name), S_ISREG(st.st_mode), static_cast<std::int64_t>(st.st_mtime)});
