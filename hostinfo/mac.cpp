@@ -69,7 +69,7 @@ std::string CanonicalMac(const MacOctets& octets) {
 bool IsCanonicalMac(std::string_view text) {
     const auto octets = parseOctets(text);
     CanonicalMacRoom room;
-    return octets && octets->size() != 0 && CanonicalMac(*octets, room) == text;
+    return octets && CanonicalMac(*octets, room) == text;
 }
 
 }  // namespace hostinfo

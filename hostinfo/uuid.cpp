@@ -88,7 +88,6 @@ std::expected<Uuid, base::Error> parseUuid(std::string_view text) {
 }
 
 bool IsCanonicalUuid(std::string_view text) {
-    if (text.size() != 36) return false;
     const auto uuid = parseUuid(text);
     return uuid && canonicalUuid(*uuid) == text;
 }
