@@ -35,3 +35,16 @@ with_standin() {
 # Wine give the program a console; its escape sequences and carriage returns
 # are taken out.
 in_console() { script -qec "$1" /dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r'; }
+
+# A failure says what failed, then what the last run printed and which Wine
+# processes are still running.
+fail() {
+  echo "FAILED: $1"
+  local f
+  for f in stdout calls.log; do
+    if [ -s "$tmp/$f" ]; then echo "--- the last run's $f:"; cat "$tmp/$f"; echo; fi
+  done
+  echo "--- Wine processes:"
+  pgrep -a -f 'wine|\.exe' || echo "(none)"
+  exit 1
+}

@@ -29,18 +29,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 source "$here/lib.sh"
 new_sandbox "$standin"
-# A failure says what failed, then what the last run printed and which Wine
-# processes are still running.
-fail() {
-  echo "FAILED: $1"
-  local f
-  for f in stdout calls.log; do
-    if [ -s "$tmp/$f" ]; then echo "--- the last run's $f:"; cat "$tmp/$f"; echo; fi
-  done
-  echo "--- Wine processes:"
-  pgrep -a -f 'wine|\.exe' || echo "(none)"
-  exit 1
-}
 
 # The release's package, version 9.9.9, and a higher one, 9.9.10, whose
 # collection.exe differs by bytes appended after the image (it still runs).

@@ -20,14 +20,6 @@ trap 'echo "FAILED: line $LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' E
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 new_sandbox "$standin"
-fail() {
-  echo "FAILED: $1"
-  local f
-  for f in stdout calls.log; do
-    if [ -s "$tmp/$f" ]; then echo "--- the last run's $f:"; cat "$tmp/$f"; echo; fi
-  done
-  exit 1
-}
 
 export WINEPREFIX=$tmp/prefix
 trap '"$(dirname "$wine")/wineserver" -k 2>/dev/null; rm -rf "${sandboxes[@]}"' EXIT
