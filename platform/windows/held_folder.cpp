@@ -161,7 +161,6 @@ std::expected<HeldFolder, base::Error> HoldFolder(std::string_view path) {
     if (o.followed || o.link())
         return std::unexpected(base::Error{std::string(path) + ": is a symbolic link or junction"});
     if (!o.handle.valid()) return std::unexpected(base::Error{std::string(path) + ": " + systemText(o.error)});
-    if (o.link()) return std::unexpected(base::Error{std::string(path) + ": is a symbolic link or junction"});
     if (!o.folder()) return std::unexpected(base::Error{std::string(path) + ": is not a folder"});
     return HeldFolder{reinterpret_cast<std::intptr_t>(std::exchange(o.handle.h, INVALID_HANDLE_VALUE))};
 }
