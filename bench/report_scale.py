@@ -9,9 +9,17 @@ the cache warm, alternates `cat` of every file to /dev/null with
 collection-report on the folder (writing its CSV), and reports the median
 of each and their ratio, the findings' count, and the report's peak memory
 (bench/peak_rss). Last, peak memory against file size: 2,000 files
-of the sample document against 200 files padded to 8 MiB each.
+of the sample document against 200 files padded to 8 MiB each; and 8
+hostile files just under the 64 MiB limit, one set holding only MAC
+addresses (about 3.3 million each), one a version that long: their time and
+the peak they cost.
 
-Usage: bench/report_scale.py [build-dir] [--files N] [--rounds R]   (default build/linux, 100000, 5)
+With --against OTHER, OTHER (another collection-report, an older build say)
+runs beside this one: in each round cat, this build and OTHER one after the
+other, and every peak measured for both.
+
+Usage: bench/report_scale.py [build-dir] [--files N] [--rounds R] [--against OTHER]
+       (default build/linux, 100000, 5)
 """
 import os
 import re
@@ -35,6 +43,16 @@ def option(name, default):
     return default
 
 
+def text_option(name):
+    if name in ARGS:
+        at = ARGS.index(name)
+        value = ARGS[at + 1]
+        del ARGS[at:at + 2]
+        return os.path.abspath(value)
+    return None
+
+
+AGAINST = text_option('--against')
 FILES = option('--files', 100000)
 ROUNDS = option('--rounds', 5)
 BUILD = os.path.abspath(ARGS[0] if ARGS else os.path.join(ROOT, 'build', 'linux'))
@@ -90,32 +108,68 @@ def peak_mib(command):
     return int(out.stdout.splitlines()[-1]) / 1024  # after what the command printed
 
 
+def hostile_fleet(folder, template, kind):
+    """8 files just under 64 MiB: `macs`, a document whose list of MAC
+    addresses fills it; `version`, one whose version does."""
+    os.makedirs(folder)
+    room = 64 * 2**20 - 4096
+    start, _, end = template.partition('"mac_addresses": [')
+    for i in range(8):
+        if kind == 'macs':
+            head = start + '"mac_addresses": [\n'
+            rest = end[end.index(']'):]
+            count = (room - len(head) - len(rest)) // 34
+            macs = ',\n'.join(f'            "02:{(n >> 24) & 0xff:02x}:{(n >> 16) & 0xff:02x}:{(n >> 8) & 0xff:02x}:'
+                                f'{n & 0xff:02x}:{i:02x}"' for n in range(count))
+            text = head + macs + '\n        ' + rest
+        else:
+            text = re.sub(r'"version": "[^"]*"', lambda _: '"version": "' + 'v' * (room - len(template)) + '"',
+                          template)
+        with open(os.path.join(folder, f'pc-{i}.txt'), 'w', encoding='utf-8', newline='\n') as f:
+            f.write(text)
+
+
 def main():
+    builds = [('this build', REPORT)] + ([('other', AGAINST)] if AGAINST else [])
     with tempfile.TemporaryDirectory() as tmp:
         template = sample_document(tmp)
         fleet = os.path.join(tmp, 'fleet')
         make_fleet(fleet, template, FILES)
         total = sum(os.path.getsize(os.path.join(fleet, f)) for f in os.listdir(fleet))
         cat = ['sh', '-c', f'find "{fleet}" -name "*.txt" -exec cat {{}} + >/dev/null']
-        report = [REPORT, '--csv', os.path.join(tmp, 'hosts.csv'), fleet]
+        commands = {name: [exe, '--csv', os.path.join(tmp, f'hosts-{n}.csv'), fleet]
+                    for n, (name, exe) in enumerate(builds)}
         subprocess.run(cat, check=True)  # the cache warm
-        cat_times, report_times = [], []
-        findings = ''
+        times = {'cat': []} | {name: [] for name, _ in builds}
+        findings = {}
         for _ in range(ROUNDS):
-            cat_times.append(timed(cat)[0])
-            elapsed, done = timed(report)
-            report_times.append(elapsed)
-            findings = done.stdout.decode().splitlines()[-1]
-        c, r = statistics.median(cat_times), statistics.median(report_times)
-        print(f'{FILES} files, {total / 2**20:.1f} MiB; the report: {findings}')
-        print(f'cat of every file: {c:.3f} s; collection-report with its CSV: {r:.3f} s; ratio {r / c:.2f}x '
-              f'(medians of {ROUNDS} interleaved pairs)')
-        print(f'peak memory of the report, {FILES} files: {peak_mib(report):.1f} MiB')
+            times['cat'].append(timed(cat)[0])
+            for name, _ in builds:
+                elapsed, done = timed(commands[name])
+                times[name].append(elapsed)
+                findings[name] = done.stdout.decode().splitlines()[-1]
+        c = statistics.median(times['cat'])
+        print(f'{FILES} files, {total / 2**20:.1f} MiB; cat of every file: {c:.3f} s (medians of {ROUNDS} interleaved rounds)')
+        for name, _ in builds:
+            r = statistics.median(times[name])
+            print(f'  {name}: collection-report with its CSV {r:.3f} s, {r / c:.2f}x cat; {findings[name]}; '
+                  f'peak memory {peak_mib(commands[name]):.1f} MiB')
         small, large = os.path.join(tmp, 'small'), os.path.join(tmp, 'large')
         make_fleet(small, template, 200)
         make_fleet(large, template, 200, pad=8 * 2**20)
-        print(f'peak memory, 200 files: {peak_mib([REPORT, small]):.1f} MiB of {len(template) / 1024:.1f} KiB each; '
-              f'{peak_mib([REPORT, large]):.1f} MiB of 8 MiB each')
+        for name, exe in builds:
+            print(f'  {name}: peak memory, 200 files: {peak_mib([exe, small]):.1f} MiB of {len(template) / 1024:.1f} '
+                  f'KiB each; {peak_mib([exe, large]):.1f} MiB of 8 MiB each')
+        shutil.rmtree(large)
+        for kind in ('macs', 'version'):
+            hostile = os.path.join(tmp, 'hostile-' + kind)
+            hostile_fleet(hostile, template, kind)
+            for name, exe in builds:
+                elapsed, done = timed([exe, hostile])
+                print(f'  {name}: 8 files of 64 MiB of {"MAC addresses" if kind == "macs" else "version"}: '
+                      f'{elapsed:.2f} s, {len(done.stdout) / 2**20:.1f} MiB printed, '
+                      f'peak memory {peak_mib([exe, hostile]):.1f} MiB')
+            shutil.rmtree(hostile)
 
 
 if __name__ == '__main__':

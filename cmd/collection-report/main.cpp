@@ -131,10 +131,20 @@ std::optional<base::Error> writeFile(const std::string& path,
                                      const std::function<void(const std::function<void(std::string_view)>&)>& write) {
     auto pending = platform::CreatePendingFile(path);
     if (!pending) return std::move(pending.error());
+    // Pieces are gathered and written 64 KiB at a time, not a system call
+    // each.
+    constexpr std::size_t kChunk = std::size_t{64} * 1024;
+    std::string chunk;
     std::optional<base::Error> err;
+    const auto flush = [&] {
+        if (!err && !chunk.empty()) err = platform::WriteAll(pending->file, path, chunk);
+        chunk.clear();
+    };
     write([&](std::string_view piece) {
-        if (!err) err = platform::WriteAll(pending->file, path, piece);
+        chunk += piece;
+        if (chunk.size() >= kChunk) flush();
     });
+    flush();
     if (err) {
         platform::DiscardPendingFile(*pending);
         return err;
