@@ -16,6 +16,9 @@ namespace json = base::json;
 
 namespace {
 
+// The canonical UUID text: 8-4-4-4-12 hex digits.
+constexpr std::size_t kUuidSize = 36;
+
 base::Error at(std::string_view what, std::size_t offset) {
     return base::Error{std::string(what) + " (offset " + std::to_string(offset) + ")"};
 }
@@ -118,16 +121,38 @@ private:
         return ok(json::Colon(c_));
     }
 
-    bool text(std::string_view name, std::string& out) {
+    // The string at the cursor, decoded into `out` only when it may decode
+    // to at most `limit` bytes; `fits` says whether it does. Every byte it
+    // decodes to takes at most six of the file (\u00XX), so a longer text is
+    // passed over undecoded: no file makes the reader hold a second copy of
+    // a long text.
+    bool text(std::string_view name, std::string& out, std::size_t limit, bool& fits) {
         if (c_.s[c_.i] != '"') return fail(at(quoted(name) + " is not a string", c_.i));
         out.clear();
-        return ok(json::String(c_, &out));
+        json::Cursor end = c_;
+        if (!ok(json::String(end, nullptr))) return false;
+        if (end.i - c_.i - 2 > 6 * limit) {
+            c_ = end;
+            fits = false;
+            return true;
+        }
+        if (!ok(json::String(c_, &out))) return false;
+        fits = out.size() <= limit;
+        return true;
+    }
+
+    // A text the reader does not keep (an adapter's fields): checked, not
+    // decoded.
+    bool skipText(std::string_view name) {
+        if (c_.s[c_.i] != '"') return fail(at(quoted(name) + " is not a string", c_.i));
+        return ok(json::String(c_, nullptr));
     }
 
     bool version(std::string& out) {
         const std::size_t valueAt = c_.i;
-        if (!text(kVersion, out)) return false;
-        if (out.size() <= kMaxVersionSize) return true;
+        bool fits = false;
+        if (!text(kVersion, out, kMaxVersionSize, fits)) return false;
+        if (fits) return true;
         out.clear();
         return fail(at(quoted(kVersion) + " is longer than " + std::to_string(kMaxVersionSize) + " bytes", valueAt));
     }
@@ -151,7 +176,7 @@ private:
     bool record(std::string_view list) {
         if (c_.s[c_.i] != '{') return fail(at("an adapter of " + quoted(list) + " is not an object", c_.i));
         return object(kAdapterKeys, " in an adapter of " + quoted(list),
-                      [&](std::size_t index) { return text(kAdapterKeys[index], field_); });
+                      [&](std::size_t index) { return skipText(kAdapterKeys[index]); });
     }
 
     bool hostinfo(Identity& out) {
@@ -160,8 +185,10 @@ private:
         return object(keys, "", [&](std::size_t index) {
             if (index == 0) return macs(out.macs);
             const std::size_t valueAt = c_.i;
-            if (!text(kUuid, out.uuid)) return false;
-            return hostinfo::IsCanonicalUuid(out.uuid) || fail(at(quoted(kUuid) + " is not a canonical UUID", valueAt));
+            bool fits = false;
+            if (!text(kUuid, out.uuid, kUuidSize, fits)) return false;
+            return (fits && hostinfo::IsCanonicalUuid(out.uuid)) ||
+                   fail(at(quoted(kUuid) + " is not a canonical UUID", valueAt));
         });
     }
 
@@ -175,8 +202,9 @@ private:
             if (!ok(json::ToToken(c_))) return false;
             const std::size_t valueAt = c_.i;
             if (c_.s[c_.i] != '"') return fail(at("a MAC address is not a string", valueAt));
-            if (!ok(json::String(c_, &field_))) return false;
-            if (!hostinfo::IsCanonicalMac(field_)) return fail(at("a MAC address is not canonical", valueAt));
+            bool fits = false;
+            if (!text("a MAC address", field_, hostinfo::CanonicalMacRoom().size(), fits)) return false;
+            if (!fits || !hostinfo::IsCanonicalMac(field_)) return fail(at("a MAC address is not canonical", valueAt));
             if (out.size() == kMaxMacAddresses) {
                 out.clear();
                 return fail(
