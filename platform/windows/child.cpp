@@ -12,6 +12,7 @@
 #include "platform/windows/child_handles.h"
 #include "platform/windows/handle.h"
 #include "platform/windows/wide.h"
+#include "platform/windows_runner_decisions.h"
 
 namespace platform {
 
@@ -84,13 +85,14 @@ std::expected<ChildRun, base::Error> RunChild(std::string_view program, std::spa
     std::vector<char> buffer(4096);
     for (;;) {
         DWORD n = 0;
-        if (!ReadFile(child.output.h, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
-            const DWORD err = GetLastError();
-            if (err == ERROR_BROKEN_PIPE) break;
-            return std::unexpected(base::Error{"read |0: " + systemText(err)});
+        const bool read = ReadFile(child.output.h, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr);
+        const PipeChunk chunk = classifyWindowsPipeRead(read, n, read ? ERROR_SUCCESS : GetLastError());
+        if (chunk.kind == PipeRead::End) break;
+        if (chunk.kind == PipeRead::Failed) {
+            return std::unexpected(base::Error{"read |0: " + systemText(static_cast<DWORD>(chunk.error))});
         }
         const std::size_t room = kChildOutputLimit - std::min(kChildOutputLimit, run.output.size());
-        run.output.append(buffer.data(), std::min<std::size_t>(n, room));
+        run.output.append(buffer.data(), std::min(chunk.size, room));
     }
     DWORD code = 0;
     if (WaitForSingleObject(child.process.h, INFINITE) != WAIT_OBJECT_0 ||
