@@ -303,13 +303,26 @@ mkdir "$deploy"
 cp "$root/packaging/uninstall.cmd" "$deploy/"
 status_of() {
   printf '@echo off\r\ncmd /c "%s"\r\necho status=%%ERRORLEVEL%%\r\n' "$(winpath "$deploy/$1")" >"$tmp/status.cmd"
-  "$wine" cmd /c "$(winpath "$tmp/status.cmd")" >"$tmp/stdout" 2>/dev/null || true
+  "$wine" cmd /c "$(winpath "$tmp/status.cmd")" >"$tmp/stdout" 2>"$tmp/stderr" || true
   tr -d '\r' <"$tmp/stdout" | sed -n 's/^status=//p'
+}
+# What a failed uninstall.cmd leaves to go on: its standard error, the
+# product code it would have read, the end of its log.
+uninstall_evidence() {
+  echo "uninstall.cmd's standard error: $(tr -d '\r' <"$tmp/stderr")"
+  echo "ProductCode: $(value ProductCode)"
+  if [ -f "$logs/collection-uninstall.log" ]; then
+    echo "the end of its log:"
+    tr -d '\0\r' <"$logs/collection-uninstall.log" | tail -n 25
+  else
+    echo "no log: msiexec did not run"
+  fi
 }
 logs=$c/windows/logs
 [ "$(msiexec /i "$(winpath "$new_msi")")" = 0 ] || fail "the install before uninstall.cmd failed"
 status=$(status_of uninstall.cmd)
 [ "$status" = 0 ] || fail "uninstall.cmd ended with $status"
+[ -z "$(registered)" ] || { uninstall_evidence; fail "after uninstall.cmd: registered: $(registered)"; }
 nothing_installed "after uninstall.cmd"
 [ -s "$logs/collection-uninstall.log" ] || fail "uninstall.cmd left no log in C:\\Windows\\Logs"
 status=$(status_of uninstall.cmd)
