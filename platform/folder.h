@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -35,5 +37,12 @@ std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::strin
 // `limit` + 1 of them are read.
 std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::string& name, std::size_t limit,
                                          std::string& out);
+
+// The plain file at `path` (one the user named: a link to a file is
+// followed) handed to `piece` a read at a time, each at most `pieceSize`
+// bytes, in order; a folder, device or pipe is refused before anything is
+// read. `piece` returns false to stop early. The error is the system's text.
+std::optional<base::Error> ReadFileInPieces(const std::string& path, std::size_t pieceSize,
+                                            const std::function<bool(std::string_view)>& piece);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "cmd/collection-report/report.h"
 
@@ -48,10 +49,10 @@ TEST(ReportFindings, EachKindWithItsHosts) {
         {"a shared uuid",
          {host("a", kA, {"02:00:00:00:00:01"}), host("b", kB, {"02:00:00:00:00:02"}),
           host("c", kA, {"02:00:00:00:00:03"})},
-         {"shared uuid " + kA + ": a c"}},
+         {"shared uuid " + kA + ": 2 hosts: a c"}},
         {"a shared MAC address, listed twice by one host",
          {host("a", kA, {"02:00:00:00:00:01", "02:00:00:00:00:01"}), host("b", kB, {"02:00:00:00:00:01"})},
-         {"shared mac 02:00:00:00:00:01: a b"}},
+         {"shared mac 02:00:00:00:00:01: 2 hosts: a b"}},
         {"a MAC address one host lists twice is not shared",
          {host("a", kA, {"02:00:00:00:00:01", "02:00:00:00:00:01"})},
          {}},
@@ -65,12 +66,30 @@ TEST(ReportFindings, EachKindWithItsHosts) {
         {"two versions",
          {host("a", kA, {"02:00:00:00:00:01"}, "v2"), host("b", kB, {"02:00:00:00:00:02"}, "v1"),
           host("c", "4c4c4544-0042-3510-8052-b4c04f563134", {"02:00:00:00:00:03"}, "v2")},
-         {"version v1: b", "version v2: a c"}},
+         {"version v1: 1 host: b", "version v2: 2 hosts: a c"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(lines(c.files), c.expected);
     }
+}
+
+// A finding of thousands of hosts stays a line a person can read: the count,
+// then the first twenty; twenty are all named.
+TEST(ReportFindings, ManyHostsCountedFirst) {
+    const auto named = [](std::size_t n) {
+        std::vector<HostFile> files;
+        char name[16];
+        for (std::size_t i = 0; i < n; ++i) {
+            (void)std::snprintf(name, sizeof name, "pc%04zu", i);
+            files.push_back(host(name, kA, {}));
+        }
+        return lines(files);
+    };
+    std::string twenty;
+    for (int i = 0; i < 20; ++i) twenty += " pc00" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    EXPECT_EQ(named(20), (std::vector<std::string>{"shared uuid " + kA + ": 20 hosts:" + twenty}));
+    EXPECT_EQ(named(5000), (std::vector<std::string>{"shared uuid " + kA + ": 5000 hosts, the first 20:" + twenty}));
 }
 
 // The placeholders as their pages list them, written out here rather than
@@ -94,7 +113,7 @@ TEST(ReportFindings, EveryKnownPlaceholderWithItsSource) {
         const std::string start = "placeholder uuid " + std::string(uuid) + " (";
         EXPECT_EQ(found[0].substr(0, start.size()), start);
         EXPECT_NE(found[0].find(source), std::string::npos) << found[0];
-        EXPECT_TRUE(found[0].ends_with("): a")) << found[0];
+        EXPECT_TRUE(found[0].ends_with("): 1 host: a")) << found[0];
     }
     // One digit off is no placeholder.
     EXPECT_TRUE(lines({host("a", "00000000-0000-0000-0000-000000000001", {"02:00:00:00:00:01"})}).empty());
@@ -102,7 +121,7 @@ TEST(ReportFindings, EveryKnownPlaceholderWithItsSource) {
     const std::string zeros = "00000000-0000-0000-0000-000000000000";
     const auto found = lines({host("a", zeros, {"02:00:00:00:00:01"}), host("b", zeros, {"02:00:00:00:00:02"})});
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0], "shared uuid " + zeros + ": a b");
+    EXPECT_EQ(found[0], "shared uuid " + zeros + ": 2 hosts: a b");
     EXPECT_EQ(found[1].substr(0, 21), "placeholder uuid 0000");
 }
 
@@ -209,7 +228,7 @@ TEST(ReportConsole, NothingFromAFileReachesTheConsoleRaw) {
     EXPECT_EQ(report::ForConsole("~\x7F"), "~\\x7f");
     // A host of a list, with a blank in its name, is one word there.
     EXPECT_EQ(lines({host("a b", kA, {"02:00:00:00:00:01"}), host("c", kA, {"02:00:00:00:00:02"})}),
-              (std::vector<std::string>{"shared uuid " + kA + ": a\\x20b c"}));
+              (std::vector<std::string>{"shared uuid " + kA + ": 2 hosts: a\\x20b c"}));
     // A reason keeps its blanks, and nothing else that is not printable.
     EXPECT_EQ(lines({bad("a", "cannot read it: \x1b[31mred\x7F")}),
               (std::vector<std::string>{"bad file a.txt: cannot read it: \\x1b[31mred\\x7f"}));

@@ -4,10 +4,15 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "cmd/collection-report/history.h"
+#include "cmd/collection-report/parallel.h"
 #include "cmd/collection-report/report.h"
 #include "platform/arguments.h"
 #include "platform/console.h"
@@ -20,15 +25,18 @@ namespace {
 
 constexpr int kFindings = 1;
 constexpr int kCannot = 2;
-constexpr std::string_view kUsage = "usage: collection-report [--days N] [--csv FILE] [--json FILE] FOLDER";
+constexpr std::string_view kUsage = "usage: collection-report [--days N] [--since EARLIER.csv] [--expect FILE] [--csv FILE] [--json FILE] [--threads N] FOLDER";
 constexpr std::string_view kNoOutput = "cannot write the findings to standard output";
 
 struct Options {
     bool help = false;
     bool version = false;
     int days = 7;
+    unsigned threads = 0;  // 0: one a core
     std::string csvPath;
     std::string jsonPath;
+    std::string sincePath;
+    std::string expectPath;
     std::string folder;
 };
 
@@ -39,17 +47,28 @@ int cannot(const std::string& what) {
 
 base::Error usage(const std::string& what) { return base::Error{what + "\n" + std::string(kUsage)}; }
 
-// A whole number of days, 0 to 36500.
-bool parseDays(const std::string& text, int& days) {
+// A whole number from `low` to `high` (at most 99999).
+bool parseNumber(const std::string& text, int low, int high, int& number) {
     if (text.empty() || text.size() > 5) return false;
     int value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + (c - '0');
     }
-    if (value > 36500) return false;
-    days = value;
+    if (value < low || value > high) return false;
+    number = value;
     return true;
+}
+
+constexpr int kMaxThreads = 64;
+
+// The earlier report and the expected hosts are read this much at a time.
+constexpr std::size_t kPiece = std::size_t{64} * 1024;
+
+// One thread a core, as the system counts them, from 1 to kMaxThreads.
+unsigned defaultThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1U, static_cast<unsigned>(kMaxThreads));
 }
 
 std::expected<Options, base::Error> parseArguments(const std::vector<std::string>& args) {
@@ -57,14 +76,25 @@ std::expected<Options, base::Error> parseArguments(const std::vector<std::string
     bool haveFolder = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--days" || a == "--csv" || a == "--json") {
+        std::string* path = a == "--csv"      ? &o.csvPath
+                            : a == "--json"   ? &o.jsonPath
+                            : a == "--since"  ? &o.sincePath
+                            : a == "--expect" ? &o.expectPath
+                                              : nullptr;
+        if (path != nullptr || a == "--days" || a == "--threads") {
             if (i + 1 == args.size()) return std::unexpected(usage(a + " needs a value"));
             const std::string& value = args[++i];
-            if (a == "--csv" || a == "--json") {
+            int threads = 0;
+            if (path != nullptr) {
                 if (value.empty()) return std::unexpected(usage(a + " needs a file name"));
-                (a == "--csv" ? o.csvPath : o.jsonPath) = value;
-            } else if (!parseDays(value, o.days)) {
-                return std::unexpected(usage("--days takes a whole number of days from 0 to 36500"));
+                *path = value;
+            } else if (a == "--days") {
+                if (!parseNumber(value, 0, 36500, o.days))
+                    return std::unexpected(usage("--days takes a whole number of days from 0 to 36500"));
+            } else if (parseNumber(value, 1, kMaxThreads, threads)) {
+                o.threads = static_cast<unsigned>(threads);
+            } else {
+                return std::unexpected(usage("--threads takes a whole number from 1 to 64"));
             }
         } else if (a == "--help" || a == "--version") {
             (a == "--help" ? o.help : o.version) = true;
@@ -89,9 +119,15 @@ struct Folder {
     std::vector<report::PartialFile> partials;
 };
 
-// Every <host>.txt of the folder, in name order, each read as a document,
-// and the partial copies left there.
-std::expected<Folder, base::Error> readHosts(const std::string& folder) {
+// Each thread reads into a buffer of its own up to this size. A larger file
+// (a real one holds a few hundred bytes an adapter) is read again, one at a
+// time, into one buffer the threads share: however many threads meet large
+// files, the report holds one file of kMaxDocumentSize at most.
+constexpr std::size_t kThreadBuffer = std::size_t{1} << 20;
+
+// Every <host>.txt of the folder, in name order, each read as a document by
+// one of `threads` threads, and the partial copies left there.
+std::expected<Folder, base::Error> readHosts(const std::string& folder, unsigned threads) {
     auto entries = platform::ListFolder(folder);
     if (!entries) {
         return std::unexpected(base::Error{"cannot read the folder " + folder + ": " + entries.error().text});
@@ -99,7 +135,8 @@ std::expected<Folder, base::Error> readHosts(const std::string& folder) {
     std::sort(entries->begin(), entries->end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     Folder found;
     std::vector<report::HostFile>& files = found.files;
-    std::string bytes;
+    // The files to open, by their index in `files`, with their names.
+    std::vector<std::pair<std::size_t, const std::string*>> toRead;
     for (const platform::FolderEntry& e : *entries) {
         if (report::IsPartialName(e.name)) {
             found.partials.push_back({e.name, e.modified});
@@ -115,13 +152,30 @@ std::expected<Folder, base::Error> readHosts(const std::string& folder) {
             file.identity = std::unexpected(base::Error{"cannot read it: " + e.error->text});
         } else if (!e.regularFile) {
             file.identity = std::unexpected(base::Error{"not a plain file (a link, folder or device)"});
-        } else if (auto err = platform::ReadPlainFile(folder, e.name, document::kMaxDocumentSize, bytes)) {
-            file.identity = std::unexpected(base::Error{"cannot read it: " + err->text});
         } else {
-            file.identity = document::ReadDocument(bytes);
+            toRead.emplace_back(files.size(), &e.name);
         }
         files.push_back(std::move(file));
     }
+    // Each file's result goes to its own place: the order, and so every
+    // byte the report writes, is the one a single thread gives.
+    std::vector<std::string> buffers(threads);
+    std::mutex largeFiles;
+    std::string largeBuffer;
+    const std::string tooLargeForThread = platform::FileTooLarge(kThreadBuffer).text;
+    report::ForEachInParallel(toRead.size(), threads, [&](std::size_t item, unsigned worker) {
+        const auto& [index, name] = toRead[item];
+        std::string* bytes = &buffers[worker];
+        auto err = platform::ReadPlainFile(folder, *name, kThreadBuffer, *bytes);
+        std::unique_lock<std::mutex> large;
+        if (err && err->text == tooLargeForThread) {
+            large = std::unique_lock<std::mutex>(largeFiles);
+            bytes = &largeBuffer;
+            err = platform::ReadPlainFile(folder, *name, document::kMaxDocumentSize, *bytes);
+        }
+        files[index].identity = err ? std::unexpected(base::Error{"cannot read it: " + err->text})
+                                    : document::ReadDocument(*bytes);
+    });
     return found;
 }
 
@@ -166,7 +220,24 @@ int main(int argc, char** argv) {
         return written ? 0 : cannot(std::string(kNoOutput));
     }
     if (!platform::StandardOutputIsOpen()) return cannot(std::string(kNoOutput));
-    const auto folder = readHosts(options->folder);
+    const auto reader = [](const std::string& path) {
+        return [&path](const std::function<bool(std::string_view)>& piece) {
+            return platform::ReadFileInPieces(path, kPiece, piece);
+        };
+    };
+    std::vector<report::EarlierHost> earlier;
+    if (!options->sincePath.empty()) {
+        auto read = report::ReadEarlierReport(reader(options->sincePath));
+        if (!read) return cannot("cannot read the earlier report " + options->sincePath + ": " + read.error().text);
+        earlier = std::move(*read);
+    }
+    std::vector<std::string> expected;
+    if (!options->expectPath.empty()) {
+        auto read = report::ReadExpectedHosts(reader(options->expectPath));
+        if (!read) return cannot("cannot read the expected hosts " + options->expectPath + ": " + read.error().text);
+        expected = std::move(*read);
+    }
+    const auto folder = readHosts(options->folder, options->threads != 0 ? options->threads : defaultThreads());
     if (!folder) return cannot(folder.error().text);
     const std::vector<report::HostFile>& files = folder->files;
     if (!options->csvPath.empty()) {
@@ -177,8 +248,15 @@ int main(int argc, char** argv) {
         if (auto err = writeFile(options->csvPath, csv)) return cannot("cannot write the CSV: " + err->text);
     }
 
-    const auto findings =
+    auto findings =
         report::Findings(files, static_cast<std::int64_t>(std::time(nullptr)), options->days, folder->partials);
+    if (!options->sincePath.empty()) {
+        for (report::Finding& f : report::ChangeFindings(files, earlier)) findings.push_back(std::move(f));
+    }
+    if (!options->expectPath.empty()) {
+        for (report::Finding& f : report::ExpectFindings(files, expected)) findings.push_back(std::move(f));
+    }
+    report::OrderFindings(findings);
     if (!options->jsonPath.empty()) {
         const auto json = [&](const std::function<void(std::string_view)>& put) {
             report::WriteJson(files, findings, put);

@@ -219,10 +219,31 @@ std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, in
                    (f.detail.empty() ? std::string("at an unknown time") : f.detail) +
                    ", a copy that stopped before its rename";
         case FindingKind::Versions: line = "version " + ForConsole(f.subject); break;
+        case FindingKind::UuidChanged:
+            return "uuid changed on " + ForConsole(files[f.hosts[0]].host) + ": " + f.detail + " then, " + f.subject +
+                   " now";
+        case FindingKind::MacsChanged:
+            return "mac addresses changed on " + ForConsole(files[f.hosts[0]].host) +
+                   ": added " + (f.subject.empty() ? "none" : ReasonForConsole(f.subject)) + "; removed " +
+                   (f.detail.empty() ? "none" : ReasonForConsole(f.detail));
+        case FindingKind::NewHost:
+            return "new host " + ForConsole(f.subject) + ": a file now, no row in the earlier report";
+        case FindingKind::GoneHost:
+            return "gone host " + ForConsole(f.subject) + ": no file now, its file then written " +
+                   (f.detail.empty() ? std::string("at an unknown time") : ForConsole(f.detail));
+        case FindingKind::UnreportedHost: return "unreported host " + ForConsole(f.subject) + ": expected, no file";
+        case FindingKind::UnknownHost: return "unknown host " + ForConsole(f.subject) + ": a file, not expected";
     }
-    line += ':';
-    for (const std::size_t i : f.hosts) line += ' ' + ForConsole(files[i].host);
+    const std::size_t count = f.hosts.size();
+    line += ": " + std::to_string(count) + (count == 1 ? " host" : " hosts");
+    line += count > kHostsNamed ? ", the first " + std::to_string(kHostsNamed) + ":" : std::string(":");
+    for (std::size_t i = 0; i < std::min(count, kHostsNamed); ++i) line += ' ' + ForConsole(files[f.hosts[i]].host);
     return line;
+}
+
+void OrderFindings(std::vector<Finding>& findings) {
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.kind < b.kind; });
 }
 
 namespace {
@@ -264,6 +285,12 @@ constexpr std::string_view kindName(FindingKind kind) {
         case FindingKind::StaleFile: return "stale_file";
         case FindingKind::PartialFile: return "partial_file";
         case FindingKind::Versions: return "version";
+        case FindingKind::UuidChanged: return "uuid_changed";
+        case FindingKind::MacsChanged: return "mac_addresses_changed";
+        case FindingKind::NewHost: return "new_host";
+        case FindingKind::GoneHost: return "gone_host";
+        case FindingKind::UnreportedHost: return "unreported_host";
+        case FindingKind::UnknownHost: return "unknown_host";
     }
     return "";
 }

@@ -34,7 +34,22 @@ struct Placeholder {
 };
 std::span<const Placeholder> KnownPlaceholders();
 
-enum class FindingKind { SharedUuid, PlaceholderUuid, SharedMac, BadFile, StaleFile, PartialFile, Versions };
+// In the order the report lists them.
+enum class FindingKind {
+    SharedUuid,
+    PlaceholderUuid,
+    SharedMac,
+    UuidChanged,     // since the earlier report: subject the UUID now, detail the one then
+    MacsChanged,     // subject the addresses added, detail those removed (each list blank-separated)
+    BadFile,
+    StaleFile,
+    PartialFile,
+    NewHost,         // a file, and no row in the earlier report
+    GoneHost,        // a row in the earlier report (detail: its file time), and no file
+    UnreportedHost,  // expected, and no file
+    UnknownHost,     // a file, and not expected
+    Versions,
+};
 
 // A file a copy to the share left behind when it stopped before its rename
 // (<host>.txt.<anything>.partial): the host's file there is then older than
@@ -49,7 +64,9 @@ bool IsPartialName(std::string_view fileName);
 
 struct Finding {
     FindingKind kind;
-    std::string subject;             // the UUID, MAC address or version; for a file, the host's (a partial file's name)
+    // The UUID, MAC address or version; for a file, the host's (a partial
+    // file's name); for a host with no file, its name.
+    std::string subject;
     std::string detail;              // the placeholder's source, the file's reason or time
     std::vector<std::size_t> hosts;  // indices into the files, in their order
 };
@@ -84,8 +101,18 @@ std::string CsvRow(const HostFile& file);
 std::string ForConsole(std::string_view text);
 std::string ReasonForConsole(std::string_view text);
 
-// A finding as one line of the report (without the line end).
+// The most hosts a line of the report names: a finding of more gives the
+// count, then the first of them (the CSV and the JSON list them all).
+inline constexpr std::size_t kHostsNamed = 20;
+
+// A finding as one line of the report (without the line end). A finding of
+// many hosts says how many first: "shared uuid U: 3 hosts: a b c", and of
+// more than kHostsNamed, "...: 4812 hosts, the first 20: a b ... t".
 std::string FindingLine(const Finding& finding, const std::vector<HostFile>& files, int staleDays);
+
+// The findings in the order the report lists them: by kind, each kind in
+// the order it came.
+void OrderFindings(std::vector<Finding>& findings);
 
 // The document --json writes (docs/collection-report.schema.json): every
 // host's row and every finding, handed to `put` a piece at a time, each

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -82,6 +83,26 @@ std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::s
             }
         },
         out);
+}
+
+std::optional<base::Error> ReadFileInPieces(const std::string& path, std::size_t pieceSize,
+                                            const std::function<bool(std::string_view)>& piece) {
+    // O_NONBLOCK keeps a FIFO from holding the open until a writer comes;
+    // it is refused below.
+    Fd file{robustOpen(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0) return base::Error{SystemMessage(errno)};
+    struct stat st {};
+    if (fstat(file.fd, &st) != 0) return base::Error{SystemMessage(errno)};
+    if (!S_ISREG(st.st_mode)) return base::Error{"is not a regular file"};
+    std::string buffer(std::max<std::size_t>(pieceSize, 1), '\0');
+    for (;;) {
+        const ssize_t n = read(file.fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return base::Error{SystemMessage(errno)};
+        }
+        if (n == 0 || !piece(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) return std::nullopt;
+    }
 }
 
 }  // namespace platform

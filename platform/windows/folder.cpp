@@ -72,4 +72,22 @@ std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::s
         out);
 }
 
+std::optional<base::Error> ReadFileInPieces(const std::string& path, std::size_t pieceSize,
+                                            const std::function<bool(std::string_view)>& piece) {
+    WindowsHandle file(CreateFileW(toWide(path).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) return systemError();
+    if (GetFileType(file.h) != FILE_TYPE_DISK) return base::Error{"is not a regular file"};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.h, &info)) return systemError();
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return base::Error{"is not a regular file"};
+    std::string buffer(std::clamp<std::size_t>(pieceSize, 1, 1u << 30), '\0');
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return systemError();
+        if (got == 0 || !piece(std::string_view(buffer.data(), got))) return std::nullopt;
+    }
+}
+
 }  // namespace platform

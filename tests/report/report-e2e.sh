@@ -14,19 +14,22 @@ report=$(realpath "$1") collection=$(realpath "$2") standin=$(realpath "$3") exa
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAILED: $1"; exit 1; }
+here=$(cd "$(dirname "$0")" && pwd)
 native() { if [ -n "$wine" ]; then echo "Z:$1" | tr / "\\\\"; else echo "$1"; fi; }
 run() { if [ -n "$wine" ]; then "$wine" "$@"; else "$@"; fi; }
 
 mkdir "$tmp/bin" "$tmp/drop"
 if [ -n "$wine" ]; then cp "$standin" "$tmp/bin/powershell.exe"; else cp "$standin" "$tmp/bin/powershell"; fi
-# collection.txt of the sample host with SCENARIO's answers, as HOST.txt.
+# collection.txt of the sample host with SCENARIO's answers, as HOST.txt in
+# INTO (the drop folder unless given).
 collect() {
-  local host=$1 scenario=$2
+  local host=$1 scenario=$2 into=${3:-$tmp/drop}
+  rm -rf "$tmp/run/$host"
   mkdir -p "$tmp/run/$host"
   (cd "$tmp/run/$host" && PATH="$tmp/bin:$PATH" WINEPATH=$(native "$tmp/bin") \
     FAKE_POWERSHELL_SCENARIO=$(native "$scenario") FAKE_POWERSHELL_LOG=$(native "$tmp/run/$host/calls.log") \
     run "$collection" >"$tmp/run/$host/out" 2>&1) || fail "collection for $host: $(cat "$tmp/run/$host/out")"
-  cp "$tmp/run/$host/collection.txt" "$tmp/drop/$host.txt"
+  cp "$tmp/run/$host/collection.txt" "$into/$host.txt"
 }
 # A copy of the sample host's answers with its UUID and, when given, one
 # MAC address changed.
@@ -64,13 +67,13 @@ run "$report" --csv "$(native "$tmp/report.csv")" --json "$(native "$tmp/report.
 link_line=
 [ -n "$wine" ] || link_line='bad file link.txt: not a plain file (a link, folder or device)'
 expected=$(grep -v '^$' <<EXPECTED
-shared uuid 4c4c4544-0042-3510-8052-b4c04f563132: pc-alpha pc-beta
-placeholder uuid 00000000-0000-0000-0000-000000000000 (DMTF SMBIOS reference, DSP0134: the UUID of the system information structure is all 00h when not present, all FFh when not set): pc-gamma
-shared mac 02:11:22:33:44:55: pc-alpha pc-beta
-shared mac 02:11:22:33:44:56: pc-delta pc-gamma
-shared mac 02:1a:2b:3c:4d:5e: pc-alpha pc-beta
-shared mac 02:66:77:88:99:00: pc-alpha pc-beta pc-delta pc-gamma
-shared mac 02:aa:bb:cc:dd:ee: pc-alpha pc-beta pc-delta pc-gamma
+shared uuid 4c4c4544-0042-3510-8052-b4c04f563132: 2 hosts: pc-alpha pc-beta
+placeholder uuid 00000000-0000-0000-0000-000000000000 (DMTF SMBIOS reference, DSP0134: the UUID of the system information structure is all 00h when not present, all FFh when not set): 1 host: pc-gamma
+shared mac 02:11:22:33:44:55: 2 hosts: pc-alpha pc-beta
+shared mac 02:11:22:33:44:56: 2 hosts: pc-delta pc-gamma
+shared mac 02:1a:2b:3c:4d:5e: 2 hosts: pc-alpha pc-beta
+shared mac 02:66:77:88:99:00: 4 hosts: pc-alpha pc-beta pc-delta pc-gamma
+shared mac 02:aa:bb:cc:dd:ee: 4 hosts: pc-alpha pc-beta pc-delta pc-gamma
 bad file =formula.txt: not a JSON object (offset 0)
 bad file COM1.txt: a name Windows takes for a device
 bad file cut.txt: unexpected end of JSON input
@@ -111,7 +114,6 @@ PY
 
 # The JSON: valid against its schema, and the same hosts and findings as
 # the CSV and the console.
-here=$(cd "$(dirname "$0")" && pwd)
 /usr/bin/python3 "$here/check-report-json.py" "$here/../../docs/collection-report.schema.json" "$tmp/report.json" ||
   fail "the JSON is not valid against its schema"
 python3 - "$tmp/report.json" "$tmp/report.csv" "$tmp/stdout" <<'PY' || fail "the JSON's content"
@@ -122,7 +124,10 @@ assert [h['host'] for h in doc['hosts']] == [r[0].lstrip("'") for r in rows], do
 lines = [l for l in open(sys.argv[3], encoding='utf-8', newline='').read().replace('\r', '').split('\n')[:-2]]
 assert len(doc['findings']) == len(lines), (len(doc['findings']), len(lines))
 kinds = {'shared uuid': 'shared_uuid', 'placeholder uuid': 'placeholder_uuid', 'shared mac': 'shared_mac',
-         'bad file': 'bad_file', 'stale file': 'stale_file', 'partial file': 'partial_file', 'version': 'version'}
+         'bad file': 'bad_file', 'stale file': 'stale_file', 'partial file': 'partial_file', 'version': 'version',
+         'uuid changed on': 'uuid_changed', 'mac addresses changed on': 'mac_addresses_changed',
+         'new host': 'new_host', 'gone host': 'gone_host', 'unreported host': 'unreported_host',
+         'unknown host': 'unknown_host'}
 for finding, line in zip(doc['findings'], lines):
     assert kinds[next(k for k in kinds if line.startswith(k + ' '))] == finding['kind'], (finding, line)
 alpha = next(h for h in doc['hosts'] if h['host'] == 'pc-alpha')
@@ -130,6 +135,90 @@ assert alpha['status'] == 'ok' and alpha['adapters'] == 6 and alpha['pci_adapter
 shared = next(f for f in doc['findings'] if f['kind'] == 'shared_uuid')
 assert shared['hosts'] == ['pc-alpha', 'pc-beta'] and shared['detail'] is None, shared
 PY
+
+# Every thread count gives the same bytes as one thread: the findings, the
+# CSV and the JSON.
+for threads in 1 3 64; do
+  run "$report" --threads "$threads" --csv "$(native "$tmp/threads.csv")" --json "$(native "$tmp/threads.json")" \
+    "$(native "$tmp/drop")" >"$tmp/threads.out" 2>&1 || true
+  cmp -s "$tmp/threads.out" "$tmp/stdout" && cmp -s "$tmp/threads.csv" "$tmp/report.csv" &&
+    cmp -s "$tmp/threads.json" "$tmp/report.json" || fail "--threads $threads gave other bytes"
+done
+
+# A month later: pc-beta has a new board (another UUID), pc-gamma a new
+# network card, pc-delta is gone, pc-new is new; pc-alpha is as it was.
+# The earlier report is the CSV above, as written and as a spreadsheet saves
+# it again.
+mkdir "$tmp/later"
+cp "$tmp/drop/pc-alpha.txt" "$tmp/later/"
+variant board 4C4C4544-0042-3510-8052-B4C04F5631AA
+variant card 00000000-0000-0000-0000-000000000000 02-1A-2B-3C-4D-61
+collect pc-beta "$tmp/board" "$tmp/later"
+collect pc-gamma "$tmp/card" "$tmp/later"
+collect pc-new "$example" "$tmp/later"
+python3 - "$tmp/report.csv" "$tmp/resaved.csv" <<'PY'
+import csv, sys
+rows = list(csv.reader(open(sys.argv[1], encoding='utf-8', newline='')))
+order = [7, 3, 0, 4, 1]  # status, uuid, host, mac_addresses, file_time
+with open(sys.argv[2], 'w', encoding='utf-8-sig', newline='') as f:
+    w = csv.writer(f, delimiter=';', lineterminator='\n', quoting=csv.QUOTE_MINIMAL)
+    for r in rows:
+        w.writerow([r[i].upper() if rows.index(r) == 0 else r[i] for i in order] + ['notes'])
+PY
+changes=$(cat <<'EXPECTED'
+uuid changed on pc-beta: 4c4c4544-0042-3510-8052-b4c04f563132 then, 4c4c4544-0042-3510-8052-b4c04f5631aa now
+mac addresses changed on pc-gamma: added 02:1a:2b:3c:4d:61; removed 02:1a:2b:3c:4d:5f
+new host pc-new: a file now, no row in the earlier report
+gone host pc-delta: no file now, its file then written 2020-01-02T03:04:05Z
+EXPECTED
+)
+gone_bad='gone host =formula: no file now, its file then written '
+for earlier in report.csv resaved.csv; do
+  status=0
+  run "$report" --since "$(native "$tmp/$earlier")" --json "$(native "$tmp/since.json")" "$(native "$tmp/later")" \
+    >"$tmp/since.out" 2>"$tmp/stderr" || status=$?
+  [ "$status" = 1 ] || fail "--since $earlier ended with $status: $(cat "$tmp/stderr")"
+  got=$(tr -d '\r' <"$tmp/since.out" | grep -E '^(uuid changed|mac addresses changed|new host|gone host) ' |
+    grep -v -E '^gone host (=formula|COM1|cut|folder|link)[.:]')
+  [ "$got" = "$changes" ] || fail "--since $earlier: $(diff <(echo "$changes") <(echo "$got"))"
+  # The files that were bad then are gone too.
+  grep -q "^gone host =formula: no file now, its file then written 20" "$tmp/since.out" || fail "--since $earlier: =formula"
+done
+/usr/bin/python3 "$here/check-report-json.py" "$here/../../docs/collection-report.schema.json" "$tmp/since.json" ||
+  fail "the JSON with --since is not valid against its schema"
+python3 - "$tmp/since.json" <<'PY' || fail "the changes in the JSON"
+import json, sys
+doc = json.load(open(sys.argv[1], encoding='utf-8'))
+f = {(x['kind'], tuple(x['hosts'])): x for x in doc['findings']}
+u = f[('uuid_changed', ('pc-beta',))]
+assert (u['value'], u['detail']) == ('4c4c4544-0042-3510-8052-b4c04f5631aa', '4c4c4544-0042-3510-8052-b4c04f563132'), u
+m = f[('mac_addresses_changed', ('pc-gamma',))]
+assert (m['value'], m['detail']) == ('02:1a:2b:3c:4d:61', '02:1a:2b:3c:4d:5f'), m
+g = next(x for x in doc['findings'] if x['kind'] == 'gone_host' and x['value'] == 'pc-delta')
+assert g['hosts'] == [] and g['detail'] == '2020-01-02T03:04:05Z', g
+assert f[('new_host', ('pc-new',))]['value'] == 'pc-new'
+PY
+# An earlier report that cannot be read: 2, and the line at fault.
+{ head -3 "$tmp/report.csv"; printf '"pc-x","2026-12-01T06:00:00Z","v","not a uuid","","","","ok"\r\n'; } >"$tmp/broken.csv"
+status=0
+run "$report" --since "$(native "$tmp/broken.csv")" "$(native "$tmp/later")" >"$tmp/stdout2" 2>"$tmp/stderr" || status=$?
+[ "$status" = 2 ] && [ ! -s "$tmp/stdout2" ] &&
+  [ "$(tr -d '\r' <"$tmp/stderr")" = "collection-report: cannot read the earlier report $(native "$tmp/broken.csv"): line 4: the uuid is not one" ] ||
+  fail "a broken earlier report: $status, $(cat "$tmp/stderr")"
+
+# The hosts an inventory expects, as a list and as an export (Intune's
+# device list): pc-alpha in another case and a DNS name, pc-missing
+# without a file; the others are unknown.
+printf 'PC-ALPHA\r\npc-beta.corp.example\r\n\r\npc-missing\r\n' >"$tmp/expected.txt"
+printf 'Device ID,Device name,OS\r\n1,PC-ALPHA,Windows\r\n2,pc-beta.corp.example,Windows\r\n3,pc-missing,Windows\r\n' >"$tmp/intune.csv"
+for list in expected.txt intune.csv; do
+  status=0
+  run "$report" --expect "$(native "$tmp/$list")" "$(native "$tmp/later")" >"$tmp/expect.out" 2>"$tmp/stderr" || status=$?
+  [ "$status" = 1 ] || fail "--expect $list ended with $status: $(cat "$tmp/stderr")"
+  got=$(tr -d '\r' <"$tmp/expect.out" | grep -E '^(unreported|unknown) host ')
+  [ "$got" = $'unreported host pc-missing: expected, no file\nunknown host pc-gamma: a file, not expected\nunknown host pc-new: a file, not expected' ] ||
+    fail "--expect $list: $got"
+done
 
 # A folder of one good, fresh file: no findings, status 0; --days 0 makes it
 # stale.
@@ -154,7 +243,7 @@ own() {
 }
 [[ "$(own "$(native "$tmp/no such folder")")" == "collection-report: cannot read the folder $(native "$tmp/no such folder"): "* ]] ||
   fail "a missing folder: $(cat "$tmp/stderr")"
-[ "$(own)" = $'collection-report: no folder given\nusage: collection-report [--days N] [--csv FILE] [--json FILE] FOLDER' ] ||
+[ "$(own)" = $'collection-report: no folder given\nusage: collection-report [--days N] [--since EARLIER.csv] [--expect FILE] [--csv FILE] [--json FILE] [--threads N] FOLDER' ] ||
   fail "no folder: $(cat "$tmp/stderr")"
 [[ "$(own --days x "$(native "$tmp/clean")")" == "collection-report: --days takes a whole number"* ]] || fail "--days x"
 [[ "$(own --bogus "$(native "$tmp/clean")")" == "collection-report: unknown option --bogus"* ]] || fail "--bogus"
@@ -174,7 +263,7 @@ status=0
 run "$report" --days 36500 "$clean" >/dev/null || status=$?
 [ "$status" = 0 ] || fail "--days 36500 ended with $status"
 # --help and --version: on standard output, status 0.
-[ "$(run "$report" --help | tr -d '\r')" = "usage: collection-report [--days N] [--csv FILE] [--json FILE] FOLDER" ] || fail "--help"
+[ "$(run "$report" --help | tr -d '\r')" = "usage: collection-report [--days N] [--since EARLIER.csv] [--expect FILE] [--csv FILE] [--json FILE] [--threads N] FOLDER" ] || fail "--help"
 [[ "$(run "$report" --version | tr -d '\r')" =~ ^collection-report\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version"
 
 # The CSV goes in whole or not at all: a write that fails leaves the old one

@@ -1,0 +1,239 @@
+#include "cmd/collection-report/history.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "base/ascii.h"
+#include "cmd/collection-report/csv_reader.h"
+#include "document/reader.h"
+#include "hostinfo/mac.h"
+#include "hostinfo/uuid.h"
+
+namespace report {
+
+namespace {
+
+// A computer name is at most 15 characters, a DNS name at most 255: a
+// longer field is no host's.
+constexpr std::size_t kMaxName = 255;
+
+base::Error atLine(std::size_t line, const std::string& what) {
+    return base::Error{"line " + std::to_string(line) + ": " + what};
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = base::LowerAscii(c);
+    return out;
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// A field as this command wrote it: the quote mark it puts before what a
+// spreadsheet would take for a formula is not the value's.
+std::string_view value(std::string_view field) {
+    if (field.size() > 1 && field[0] == '\'' &&
+        (field[1] == '=' || field[1] == '+' || field[1] == '-' || field[1] == '@')) {
+        field.remove_prefix(1);
+    }
+    return field;
+}
+
+using Reader = std::function<std::optional<base::Error>(const std::function<bool(std::string_view)>&)>;
+
+// Every row of the CSV `read` gives to `row`; the first error, the
+// reader's or the row's, ends it.
+std::optional<base::Error> eachRow(const Reader& read, const CsvRowSink& row) {
+    CsvReader csv;
+    std::optional<base::Error> failed;
+    const auto readErr = read([&](std::string_view piece) {
+        failed = csv.Feed(piece, row);
+        return !failed;
+    });
+    if (readErr) return readErr;
+    if (failed) return failed;
+    return csv.Finish(row);
+}
+
+// Where each wanted header name is among `header`'s fields.
+std::optional<std::size_t> column(const std::vector<std::string>& header, std::string_view wanted) {
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (lower(trimmed(header[i])) == wanted) return i;
+    }
+    return std::nullopt;
+}
+
+Finding one(FindingKind kind, std::string subject, std::string detail, std::optional<std::size_t> host) {
+    Finding f{kind, std::move(subject), std::move(detail), {}};
+    if (host) f.hosts.push_back(*host);
+    return f;
+}
+
+std::string joined(const std::vector<std::string_view>& items) {
+    std::string out;
+    for (const std::string_view s : items) {
+        if (!out.empty()) out += ' ';
+        out += s;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string NameKey(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    return lower(name.substr(0, dot));
+}
+
+std::expected<std::vector<EarlierHost>, base::Error> ReadEarlierReport(const Reader& read) {
+    std::vector<EarlierHost> hosts;
+    std::optional<std::size_t> at[std::size(kEarlierColumns)];
+    bool haveHeader = false;
+    const auto err = eachRow(read, [&](std::vector<std::string>& fields, std::size_t line) -> std::optional<base::Error> {
+        if (!haveHeader) {
+            for (std::size_t c = 0; c < std::size(kEarlierColumns); ++c) {
+                at[c] = column(fields, kEarlierColumns[c]);
+                if (!at[c]) return atLine(line, "no column " + std::string(kEarlierColumns[c]) + " in the header");
+            }
+            haveHeader = true;
+            return std::nullopt;
+        }
+        const auto field = [&](std::size_t c) -> std::string_view {
+            return *at[c] < fields.size() ? value(fields[*at[c]]) : std::string_view{};
+        };
+        EarlierHost h;
+        h.host = std::string(field(0));
+        if (h.host.empty()) return atLine(line, "no host");
+        if (h.host.size() > kMaxName) return atLine(line, "a host name longer than " + std::to_string(kMaxName) + " bytes");
+        h.fileTime = std::string(field(1).substr(0, 64));
+        h.ok = lower(trimmed(field(4))) == "ok";
+        if (h.ok) {
+            h.uuid = lower(trimmed(field(2)));
+            if (!hostinfo::IsCanonicalUuid(h.uuid)) return atLine(line, "the uuid is not one");
+            std::string_view macs = field(3);
+            while (!(macs = trimmed(macs)).empty()) {
+                const std::size_t end = std::min(macs.find_first_of(" \t"), macs.size());
+                std::string mac = lower(macs.substr(0, end));
+                macs.remove_prefix(end);
+                if (!hostinfo::IsCanonicalMac(mac)) return atLine(line, "a MAC address that is not one");
+                if (h.macs.size() == document::kMaxMacAddresses) {
+                    return atLine(line, "more than " + std::to_string(document::kMaxMacAddresses) + " MAC addresses");
+                }
+                h.macs.push_back(std::move(mac));
+            }
+            std::sort(h.macs.begin(), h.macs.end());
+            h.macs.erase(std::unique(h.macs.begin(), h.macs.end()), h.macs.end());
+        }
+        hosts.push_back(std::move(h));
+        return std::nullopt;
+    });
+    if (err) return std::unexpected(*err);
+    if (!haveHeader) return std::unexpected(base::Error{"line 1: no header"});
+    std::stable_sort(hosts.begin(), hosts.end(),
+                     [](const EarlierHost& a, const EarlierHost& b) { return NameKey(a.host) < NameKey(b.host); });
+    for (std::size_t i = 1; i < hosts.size(); ++i) {
+        if (NameKey(hosts[i].host) == NameKey(hosts[i - 1].host)) {
+            return std::unexpected(base::Error{"the host " + hosts[i].host + " has two rows"});
+        }
+    }
+    return hosts;
+}
+
+std::expected<std::vector<std::string>, base::Error> ReadExpectedHosts(const Reader& read) {
+    std::vector<std::string> names;
+    bool first = true;
+    std::optional<std::size_t> nameColumn;  // none: one name a line
+    const auto err = eachRow(read, [&](std::vector<std::string>& fields, std::size_t line) -> std::optional<base::Error> {
+        if (first) {
+            first = false;
+            for (const std::string_view wanted : kNameColumns) {
+                if ((nameColumn = column(fields, wanted))) return std::nullopt;
+            }
+            if (fields.size() > 1) return atLine(line, "a CSV without a name column (Name, Device name, ComputerName)");
+        }
+        std::string_view name;
+        if (nameColumn) {
+            if (*nameColumn < fields.size()) name = trimmed(fields[*nameColumn]);
+        } else {
+            if (fields.size() > 1) return atLine(line, "more than one name on the line");
+            name = trimmed(fields[0]);
+        }
+        if (name.size() > kMaxName) return atLine(line, "a name longer than " + std::to_string(kMaxName) + " bytes");
+        if (!name.empty()) names.emplace_back(name);
+        return std::nullopt;
+    });
+    if (err) return std::unexpected(*err);
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return NameKey(a) < NameKey(b); });
+    names.erase(std::unique(names.begin(), names.end(),
+                            [](const std::string& a, const std::string& b) { return NameKey(a) == NameKey(b); }),
+                names.end());
+    return names;
+}
+
+namespace {
+
+// The files' indices by NameKey; the first file of a key when two share it.
+std::map<std::string, std::size_t> byKey(const std::vector<HostFile>& files) {
+    std::map<std::string, std::size_t> keys;
+    for (std::size_t i = 0; i < files.size(); ++i) keys.emplace(NameKey(files[i].host), i);
+    return keys;
+}
+
+}  // namespace
+
+std::vector<Finding> ChangeFindings(const std::vector<HostFile>& files, const std::vector<EarlierHost>& earlier) {
+    const std::map<std::string, std::size_t> now = byKey(files);
+    std::vector<Finding> out;
+    std::map<std::string, const EarlierHost*> then;
+    for (const EarlierHost& h : earlier) then.emplace(NameKey(h.host), &h);
+    for (const auto& [key, h] : then) {
+        const auto found = now.find(key);
+        if (found == now.end()) {
+            out.push_back(one(FindingKind::GoneHost, h->host, h->fileTime, std::nullopt));
+            continue;
+        }
+        const HostFile& file = files[found->second];
+        if (!h->ok || !file.identity) continue;
+        if (file.identity->uuid != h->uuid) {
+            out.push_back(one(FindingKind::UuidChanged, file.identity->uuid, h->uuid, found->second));
+        }
+        std::vector<std::string_view> macs(file.identity->macs.begin(), file.identity->macs.end());
+        std::sort(macs.begin(), macs.end());
+        macs.erase(std::unique(macs.begin(), macs.end()), macs.end());
+        std::vector<std::string_view> before(h->macs.begin(), h->macs.end());
+        std::sort(before.begin(), before.end());
+        before.erase(std::unique(before.begin(), before.end()), before.end());
+        std::vector<std::string_view> added, removed;
+        std::set_difference(macs.begin(), macs.end(), before.begin(), before.end(), std::back_inserter(added));
+        std::set_difference(before.begin(), before.end(), macs.begin(), macs.end(), std::back_inserter(removed));
+        if (!added.empty() || !removed.empty()) {
+            out.push_back(one(FindingKind::MacsChanged, joined(added), joined(removed), found->second));
+        }
+    }
+    for (const auto& [key, index] : now) {
+        if (!then.contains(key)) out.push_back(one(FindingKind::NewHost, files[index].host, "", index));
+    }
+    return out;
+}
+
+std::vector<Finding> ExpectFindings(const std::vector<HostFile>& files, const std::vector<std::string>& expected) {
+    const std::map<std::string, std::size_t> now = byKey(files);
+    std::map<std::string, std::string_view> wanted;
+    for (const std::string& name : expected) wanted.emplace(NameKey(name), name);
+    std::vector<Finding> out;
+    for (const auto& [key, name] : wanted) {
+        if (!now.contains(key)) out.push_back(one(FindingKind::UnreportedHost, std::string(name), "", std::nullopt));
+    }
+    for (const auto& [key, index] : now) {
+        if (!wanted.contains(key)) out.push_back(one(FindingKind::UnknownHost, files[index].host, "", index));
+    }
+    return out;
+}
+
+}  // namespace report

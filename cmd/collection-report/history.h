@@ -1,0 +1,67 @@
+#pragma once
+
+// What the report compares a folder with: an earlier report's CSV (--since)
+// and the hosts an inventory expects (--expect). Both files are untrusted:
+// what is kept of a row is bounded, and the error says the line at fault.
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "cmd/collection-report/report.h"
+
+namespace report {
+
+// A host's name as Windows compares computer names: ASCII letters without
+// their case, and a DNS name by its first label (pc01.corp.example is
+// PC01). Every other byte as it is.
+std::string NameKey(std::string_view name);
+
+// One row of an earlier report.
+struct EarlierHost {
+    std::string host;
+    std::string fileTime;           // as the row gives it; may be empty
+    bool ok = false;                // the row's status was "ok": its UUID and addresses are known
+    std::string uuid;               // canonical
+    std::vector<std::string> macs;  // canonical, sorted, each once
+};
+
+// The header names an earlier report is read by (in any order, any case,
+// among other columns).
+inline constexpr std::string_view kEarlierColumns[] = {"host", "file_time", "uuid", "mac_addresses", "status"};
+
+// The rows of the earlier report whose CSV is handed over a piece at a time
+// by `read` (the CSV --csv writes, or a spreadsheet's copy of it), sorted by
+// NameKey. A missing column, a host twice, a row of status "ok" whose UUID
+// or address is not one: an error with its line.
+std::expected<std::vector<EarlierHost>, base::Error> ReadEarlierReport(
+    const std::function<std::optional<base::Error>(const std::function<bool(std::string_view)>&)>& read);
+
+// The header names of an inventory's export that hold a computer's name
+// (any case): "Name" (Get-ADComputer, Configuration Manager's device list),
+// "Device name" (Intune's device export), "DeviceName", "ComputerName",
+// "displayName" (Microsoft Entra ID's device list).
+inline constexpr std::string_view kNameColumns[] = {"name", "device name", "devicename", "computername",
+                                                    "displayname"};
+
+// The hosts an inventory expects, handed over like ReadEarlierReport's: a
+// CSV whose first line has one of kNameColumns, or one name a line (blanks
+// around a name and empty lines are passed over). Each kept once by its
+// NameKey, sorted by it.
+std::expected<std::vector<std::string>, base::Error> ReadExpectedHosts(
+    const std::function<std::optional<base::Error>(const std::function<bool(std::string_view)>&)>& read);
+
+// The changes between `earlier` and `files` (sorted by host): a host whose
+// UUID changed, whose physical addresses changed, a host new since then, a
+// host gone since then. Hosts are matched by NameKey; a bad file now, or a
+// row that was not ok then, is no change of UUID or addresses.
+std::vector<Finding> ChangeFindings(const std::vector<HostFile>& files, const std::vector<EarlierHost>& earlier);
+
+// The hosts `expected` holds with no file, and the files of hosts it does
+// not hold.
+std::vector<Finding> ExpectFindings(const std::vector<HostFile>& files, const std::vector<std::string>& expected);
+
+}  // namespace report

@@ -1,0 +1,257 @@
+// What collection-report compares a folder with: an earlier report's CSV
+// (--since), the hosts an inventory expects (--expect), and the threads
+// that read the folder.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+
+#include "cmd/collection-report/csv_reader.h"
+#include "cmd/collection-report/history.h"
+#include "cmd/collection-report/parallel.h"
+
+namespace {
+
+using report::EarlierHost;
+using report::Finding;
+using report::FindingKind;
+using report::HostFile;
+
+// The text handed over `piece` bytes at a time, as a file read in pieces.
+auto pieces(std::string text, std::size_t piece = 65536) {
+    return [text = std::move(text), piece](const std::function<bool(std::string_view)>& put)
+               -> std::optional<base::Error> {
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            if (!put(std::string_view(text).substr(at, piece))) break;
+        }
+        return std::nullopt;
+    };
+}
+
+std::vector<std::vector<std::string>> rows(const std::string& text, std::size_t piece, std::string* error = nullptr) {
+    report::CsvReader csv;
+    std::vector<std::vector<std::string>> out;
+    const report::CsvRowSink sink = [&](std::vector<std::string>& fields, std::size_t line) {
+        fields.insert(fields.begin(), std::to_string(line));
+        out.push_back(fields);
+        return std::optional<base::Error>{};
+    };
+    std::optional<base::Error> err;
+    for (std::size_t at = 0; at < text.size() && !err; at += piece) err = csv.Feed(text.substr(at, piece), sink);
+    if (!err) err = csv.Finish(sink);
+    if (error != nullptr) *error = err ? err->text : "";
+    return out;
+}
+
+TEST(ReportCsvReader, FieldsAsSpreadsheetsWriteThem) {
+    using Rows = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* what;
+        std::string text;
+        Rows expected;  // each row: its line, then its fields
+    };
+    const Case cases[] = {
+        {"quoted, CR LF", "\"a\",\"b\"\r\n\"c\",\"\"\r\n", Rows{{"1", "a", "b"}, {"2", "c", ""}}},
+        {"unquoted, LF, no last line end", "a,b\nc,d", Rows{{"1", "a", "b"}, {"2", "c", "d"}}},
+        {"a byte-order mark, semicolons", "\xEF\xBB\xBFh;x\r\n1;2\r\n", Rows{{"1", "h", "x"}, {"2", "1", "2"}}},
+        {"tabs", "h\tx\n1\t2\n", Rows{{"1", "h", "x"}, {"2", "1", "2"}}},
+        {"quotes, separators and line ends inside quotes", "\"a \"\"q\"\", b\",\"x\r\ny\"\nz,w\n",
+         Rows{{"1", "a \"q\", b", "x\r\ny"}, {"3", "z", "w"}}},
+        {"empty lines are no rows; an empty last field is one", "a,\n\n\nb,c\n", Rows{{"1", "a", ""}, {"4", "b", "c"}}},
+        {"a comma in a semicolon file is text", "h;x\n1,5;2\n", Rows{{"1", "h", "x"}, {"2", "1,5", "2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Whole, and a byte at a time: a quote, a CR LF or the mark split
+        // between two reads changes nothing.
+        std::string error;
+        EXPECT_EQ(rows(c.text, 65536, &error), c.expected);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(rows(c.text, 1, &error), c.expected);
+        EXPECT_EQ(error, "");
+    }
+}
+
+TEST(ReportCsvReader, BrokenCsvSaysItsLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a,b\n\"c,d\n", "line 2: a quoted field that never ends"},
+        {"a,b\nc,d\"e\n", "line 2: a quote inside a field that does not begin with one"},
+        {"a,b\n\"c\"d,e\n", "line 2: text after a closing quote"},
+        {"\xEF\xBB" "a,b\n", "line 1: a broken byte-order mark"},
+        {"a,b\nc,d\n" + std::string(report::kMaxCsvFields, ',') + "\n", "line 3: more than 256 fields"},
+        {"a\n" + std::string(report::kMaxCsvField + 1, 'x') + "\n", "line 2: a field longer than 2097152 bytes"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(expected);
+        std::string error;
+        (void)rows(text, 4096, &error);
+        EXPECT_EQ(error, expected);
+    }
+    // The longest field and the most fields are taken.
+    std::string error;
+    EXPECT_EQ(rows(std::string(report::kMaxCsvField, 'x') + "\n", 4096, &error).size(), 1u);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(rows(std::string(report::kMaxCsvFields - 1, ',') + "\n", 4096, &error).size(), 1u);
+    EXPECT_EQ(error, "");
+}
+
+const std::string kA = "4c4c4544-0042-3510-8052-b4c04f563132";
+const std::string kB = "4c4c4544-0042-3510-8052-b4c04f563133";
+
+TEST(ReportEarlier, TheCsvThisCommandWritesAndASpreadsheetsCopy) {
+    const std::string written =
+        "host,file_time,version,uuid,mac_addresses,pci_adapters,adapters,status\r\n"
+        "\"'=pc\",\"2026-12-01T06:00:00Z\",\"v1\",\"" + kA + "\",\"02:00:00:00:00:02 02:00:00:00:00:01\",\"2\",\"3\",\"ok\"\r\n"
+        "\"pc-bad\",\"2026-12-01T06:00:00Z\",\"\",\"\",\"\",\"\",\"\",\"not UTF-8 (offset 3)\"\r\n";
+    // Saved again: a mark, semicolons, quotes only where needed, columns
+    // reordered, upper case, a column of its own.
+    const std::string saved = "\xEF\xBB\xBFStatus;UUID;Host;Notes;MAC_Addresses;File_Time\n"
+                              "ok;" + kA + ";'=pc;x;02:00:00:00:00:01 02:00:00:00:00:02;2026-12-01T06:00:00Z\n"
+                              "\"not UTF-8; (offset 3)\";;pc-bad;;;2026-12-01T06:00:00Z\n";
+    for (const std::string& text : {written, saved}) {
+        const auto read = report::ReadEarlierReport(pieces(text, 7));
+        ASSERT_TRUE(read) << read.error().text;
+        ASSERT_EQ(read->size(), 2u);
+        const EarlierHost& pc = (*read)[0];
+        EXPECT_EQ(pc.host, "=pc");
+        EXPECT_TRUE(pc.ok);
+        EXPECT_EQ(pc.uuid, kA);
+        EXPECT_EQ(pc.macs, (std::vector<std::string>{"02:00:00:00:00:01", "02:00:00:00:00:02"}));
+        EXPECT_EQ(pc.fileTime, "2026-12-01T06:00:00Z");
+        EXPECT_EQ((*read)[1].host, "pc-bad");
+        EXPECT_FALSE((*read)[1].ok);
+    }
+}
+
+TEST(ReportEarlier, ACsvThatCannotBeReadSaysWhy) {
+    const std::string header = "host,file_time,uuid,mac_addresses,status\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "line 1: no header"},
+        {"host,uuid,mac_addresses,status\n", "line 1: no column file_time in the header"},
+        {header + "a,t," + kA + ",02:00:00:00:00:01,ok\nb,t,not-a-uuid,02:00:00:00:00:01,ok\n",
+         "line 3: the uuid is not one"},
+        {header + "a,t," + kA + ",02:00:00:00:00:01 02-00-00-00-00-02,ok\n", "line 2: a MAC address that is not one"},
+        {header + ",t,,,bad\n", "line 2: no host"},
+        {header + "PC,t,,,bad\npc,t,,,bad\n", "the host pc has two rows"},
+        {header + "a,\"t\n", "line 2: a quoted field that never ends"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(expected);
+        const auto read = report::ReadEarlierReport(pieces(text));
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().text, expected);
+    }
+    // A read that fails is the error.
+    const auto failing = [](const std::function<bool(std::string_view)>&) {
+        return std::optional<base::Error>{base::Error{"Permission denied"}};
+    };
+    EXPECT_EQ(report::ReadEarlierReport(failing).error().text, "Permission denied");
+}
+
+HostFile host(std::string name, std::string uuid, std::vector<std::string> macs) {
+    return {std::move(name), 0, document::Identity{"v1", std::move(uuid), std::move(macs), 1, 1}};
+}
+
+EarlierHost earlier(std::string name, std::string uuid, std::vector<std::string> macs) {
+    return {std::move(name), "2026-12-01T06:00:00Z", true, std::move(uuid), std::move(macs)};
+}
+
+std::vector<std::tuple<FindingKind, std::string, std::string, std::vector<std::size_t>>> flat(
+    const std::vector<Finding>& found) {
+    std::vector<std::tuple<FindingKind, std::string, std::string, std::vector<std::size_t>>> out;
+    for (const Finding& f : found) out.emplace_back(f.kind, f.subject, f.detail, f.hosts);
+    return out;
+}
+
+TEST(ReportChanges, UuidAddressesNewAndGone) {
+    const std::string m1 = "02:00:00:00:00:01", m2 = "02:00:00:00:00:02", m3 = "02:00:00:00:00:03";
+    const std::vector<HostFile> now = {
+        host("board", kB, {m1}),             // a new board: another UUID
+        host("card", kA, {m3, m2}),          // a new network card: m1 out, m3 in
+        host("fresh", kA, {m1}),             // no row then
+        {"now-bad", 0, std::unexpected(base::Error{"x"})},
+        host("SAME", kA, {m1, m1}),          // its name in another case, an address listed twice
+        host("was-bad", kB, {m1}),
+    };
+    const std::vector<EarlierHost> then = {
+        earlier("board", kA, {m1}),
+        earlier("card", kA, {m1, m2}),
+        earlier("gone", kA, {m1}),
+        earlier("now-bad", kA, {m1}),
+        earlier("same", kA, {m1}),
+        {"was-bad", "", false, "", {}},
+    };
+    using F = FindingKind;
+    EXPECT_EQ(flat(report::ChangeFindings(now, then)),
+              flat({{F::UuidChanged, kB, kA, {0}},
+                    {F::MacsChanged, m3, m1, {1}},
+                    {F::GoneHost, "gone", "2026-12-01T06:00:00Z", {}},
+                    {F::NewHost, "fresh", "", {2}}}));
+    // Nothing changed: nothing found.
+    EXPECT_TRUE(report::ChangeFindings({host("a", kA, {m1, m2})}, {earlier("A", kA, {m2, m1})}).empty());
+}
+
+TEST(ReportExpected, AListAndTheInventoriesExports) {
+    const std::vector<std::string> expected = {"dns-name", "pc01", "pc02"};
+    const std::string cases[] = {
+        // One name a line: a mark, blanks, empty lines, a name twice in
+        // other cases, a DNS name.
+        "\xEF\xBB\xBF pc01 \r\n\r\nPC02\r\npc02\r\ndns-name.corp.example\r\n",
+        // Get-ADComputer | Export-Csv: the Name column, not DNSHostName.
+        "\"DistinguishedName\",\"DNSHostName\",\"Enabled\",\"Name\"\r\n"
+        "\"CN=PC01,DC=corp\",\"x.corp\",\"True\",\"PC01\"\r\n\"CN=PC02,DC=corp\",\"y.corp\",\"True\",\"PC02\"\r\n"
+        "\"CN=DNS-NAME,DC=corp\",\"z.corp\",\"True\",\"DNS-NAME\"\r\n",
+        // Intune's device export.
+        "Device ID,Device name,OS\r\npc01-id,PC01,Windows\r\n2,pc02,Windows\r\n3,dns-name,Windows\r\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        const auto read = report::ReadExpectedHosts(pieces(text, 3));
+        ASSERT_TRUE(read) << read.error().text;
+        std::vector<std::string> keys;
+        for (const std::string& name : *read) keys.push_back(report::NameKey(name));
+        EXPECT_EQ(keys, expected);
+    }
+    EXPECT_EQ(report::ReadExpectedHosts(pieces("pc01\npc02,pc03\n")).error().text, "line 2: more than one name on the line");
+    EXPECT_EQ(report::ReadExpectedHosts(pieces("id,os\n1,w\n")).error().text,
+              "line 1: a CSV without a name column (Name, Device name, ComputerName)");
+    EXPECT_EQ(report::ReadExpectedHosts(pieces("pc01\n" + std::string(256, 'x') + "\n")).error().text,
+              "line 2: a name longer than 255 bytes");
+
+    using F = FindingKind;
+    const std::vector<HostFile> files = {host("PC01", kA, {}), host("stranger", kB, {})};
+    EXPECT_EQ(flat(report::ExpectFindings(files, {"pc01.corp.example", "pc02"})),
+              flat({{F::UnreportedHost, "pc02", "", {}}, {F::UnknownHost, "stranger", "", {1}}}));
+}
+
+TEST(ReportNames, AsWindowsComparesComputerNames) {
+    EXPECT_EQ(report::NameKey("PC-01"), report::NameKey("pc-01"));
+    EXPECT_EQ(report::NameKey("PC-01.corp.example"), "pc-01");
+    EXPECT_NE(report::NameKey("pc-01"), report::NameKey("pc-1"));
+    // Bytes past ASCII are compared as they are.
+    EXPECT_NE(report::NameKey("\xC3\x84"), report::NameKey("\xC3\xA4"));
+}
+
+TEST(ReportParallel, EveryItemOnceOnAtMostSoManyThreads) {
+    for (const unsigned threads : {1U, 4U, 64U}) {
+        for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{1000}}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(count) + " items");
+            std::vector<std::atomic<int>> seen(count);
+            std::mutex lock;
+            std::set<unsigned> workers;
+            report::ForEachInParallel(count, threads, [&](std::size_t item, unsigned worker) {
+                seen[item].fetch_add(1);
+                const std::lock_guard<std::mutex> held(lock);
+                workers.insert(worker);
+            });
+            for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(seen[i].load(), 1) << i;
+            EXPECT_LE(workers.size(), std::min<std::size_t>(threads, count));
+            if (!workers.empty()) {
+                EXPECT_LT(*workers.rbegin(), threads);
+            }
+        }
+    }
+}
+
+}  // namespace
