@@ -20,8 +20,8 @@ using report::HostFile;
 
 // The text handed over `piece` bytes at a time, as a file read in pieces.
 auto pieces(std::string text, std::size_t piece = 65536) {
-    return [text = std::move(text), piece](const std::function<bool(std::string_view)>& put)
-               -> std::optional<base::Error> {
+    return [text = std::move(text),
+            piece](const std::function<bool(std::string_view)>& put) -> std::optional<base::Error> {
         for (std::size_t at = 0; at < text.size(); at += piece) {
             if (!put(std::string_view(text).substr(at, piece))) break;
         }
@@ -78,7 +78,9 @@ TEST(ReportCsvReader, BrokenCsvSaysItsLine) {
         {"a,b\n\"c,d\n", "line 2: a quoted field that never ends"},
         {"a,b\nc,d\"e\n", "line 2: a quote inside a field that does not begin with one"},
         {"a,b\n\"c\"d,e\n", "line 2: text after a closing quote"},
-        {"\xEF\xBB" "a,b\n", "line 1: a broken byte-order mark"},
+        {"\xEF\xBB"
+         "a,b\n",
+         "line 1: a broken byte-order mark"},
         {"a,b\nc,d\n" + std::string(report::kMaxCsvFields, ',') + "\n", "line 3: more than 256 fields"},
         {"a\n" + std::string(report::kMaxCsvField + 1, 'x') + "\n", "line 2: a field longer than 2097152 bytes"},
     };
@@ -102,13 +104,18 @@ const std::string kB = "4c4c4544-0042-3510-8052-b4c04f563133";
 TEST(ReportEarlier, TheCsvThisCommandWritesAndASpreadsheetsCopy) {
     const std::string written =
         "host,file_time,version,uuid,mac_addresses,pci_adapters,adapters,status\r\n"
-        "\"'=pc\",\"2026-12-01T06:00:00Z\",\"v1\",\"" + kA + "\",\"02:00:00:00:00:02 02:00:00:00:00:01\",\"2\",\"3\",\"ok\"\r\n"
+        "\"'=pc\",\"2026-12-01T06:00:00Z\",\"v1\",\"" +
+        kA +
+        "\",\"02:00:00:00:00:02 02:00:00:00:00:01\",\"2\",\"3\",\"ok\"\r\n"
         "\"pc-bad\",\"2026-12-01T06:00:00Z\",\"\",\"\",\"\",\"\",\"\",\"not UTF-8 (offset 3)\"\r\n";
     // Saved again: a mark, semicolons, quotes only where needed, columns
     // reordered, upper case, a column of its own.
-    const std::string saved = "\xEF\xBB\xBFStatus;UUID;Host;Notes;MAC_Addresses;File_Time\n"
-                              "ok;" + kA + ";'=pc;x;02:00:00:00:00:01 02:00:00:00:00:02;2026-12-01T06:00:00Z\n"
-                              "\"not UTF-8; (offset 3)\";;pc-bad;;;2026-12-01T06:00:00Z\n";
+    const std::string saved =
+        "\xEF\xBB\xBFStatus;UUID;Host;Notes;MAC_Addresses;File_Time\n"
+        "ok;" +
+        kA +
+        ";'=pc;x;02:00:00:00:00:01 02:00:00:00:00:02;2026-12-01T06:00:00Z\n"
+        "\"not UTF-8; (offset 3)\";;pc-bad;;;2026-12-01T06:00:00Z\n";
     for (const std::string& text : {written, saved}) {
         const auto read = report::ReadEarlierReport(pieces(text, 7));
         ASSERT_TRUE(read) << read.error().text;
@@ -167,27 +174,22 @@ std::vector<std::tuple<FindingKind, std::string, std::string, std::vector<std::s
 TEST(ReportChanges, UuidAddressesNewAndGone) {
     const std::string m1 = "02:00:00:00:00:01", m2 = "02:00:00:00:00:02", m3 = "02:00:00:00:00:03";
     const std::vector<HostFile> now = {
-        host("board", kB, {m1}),             // a new board: another UUID
-        host("card", kA, {m3, m2}),          // a new network card: m1 out, m3 in
-        host("fresh", kA, {m1}),             // no row then
+        host("board", kB, {m1}),     // a new board: another UUID
+        host("card", kA, {m3, m2}),  // a new network card: m1 out, m3 in
+        host("fresh", kA, {m1}),     // no row then
         {"now-bad", 0, std::unexpected(base::Error{"x"})},
-        host("SAME", kA, {m1, m1}),          // its name in another case, an address listed twice
+        host("SAME", kA, {m1, m1}),  // its name in another case, an address listed twice
         host("was-bad", kB, {m1}),
     };
     const std::vector<EarlierHost> then = {
-        earlier("board", kA, {m1}),
-        earlier("card", kA, {m1, m2}),
-        earlier("gone", kA, {m1}),
-        earlier("now-bad", kA, {m1}),
-        earlier("same", kA, {m1}),
-        {"was-bad", "", false, "", {}},
+        earlier("board", kA, {m1}),   earlier("card", kA, {m1, m2}), earlier("gone", kA, {m1}),
+        earlier("now-bad", kA, {m1}), earlier("same", kA, {m1}),     {"was-bad", "", false, "", {}},
     };
     using F = FindingKind;
-    EXPECT_EQ(flat(report::ChangeFindings(now, then)),
-              flat({{F::UuidChanged, kB, kA, {0}},
-                    {F::MacsChanged, m3, m1, {1}},
-                    {F::GoneHost, "gone", "2026-12-01T06:00:00Z", {}},
-                    {F::NewHost, "fresh", "", {2}}}));
+    EXPECT_EQ(flat(report::ChangeFindings(now, then)), flat({{F::UuidChanged, kB, kA, {0}},
+                                                             {F::MacsChanged, m3, m1, {1}},
+                                                             {F::GoneHost, "gone", "2026-12-01T06:00:00Z", {}},
+                                                             {F::NewHost, "fresh", "", {2}}}));
     // Nothing changed: nothing found.
     EXPECT_TRUE(report::ChangeFindings({host("a", kA, {m1, m2})}, {earlier("A", kA, {m2, m1})}).empty());
 }
@@ -213,7 +215,8 @@ TEST(ReportExpected, AListAndTheInventoriesExports) {
         for (const std::string& name : *read) keys.push_back(report::NameKey(name));
         EXPECT_EQ(keys, expected);
     }
-    EXPECT_EQ(report::ReadExpectedHosts(pieces("pc01\npc02,pc03\n")).error().text, "line 2: more than one name on the line");
+    EXPECT_EQ(report::ReadExpectedHosts(pieces("pc01\npc02,pc03\n")).error().text,
+              "line 2: more than one name on the line");
     EXPECT_EQ(report::ReadExpectedHosts(pieces("id,os\n1,w\n")).error().text,
               "line 1: a CSV without a name column (Name, Device name, ComputerName)");
     EXPECT_EQ(report::ReadExpectedHosts(pieces("pc01\n" + std::string(256, 'x') + "\n")).error().text,

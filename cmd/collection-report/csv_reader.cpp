@@ -16,7 +16,8 @@ bool isSeparator(char c) { return c == ',' || c == ';' || c == '\t'; }
 
 std::optional<base::Error> CsvReader::Feed(std::string_view piece, const CsvRowSink& row) {
     const auto endField = [&]() -> std::optional<base::Error> {
-        if (fields.size() == kMaxCsvFields) return atLine(line, "more than " + std::to_string(kMaxCsvFields) + " fields");
+        if (fields.size() == kMaxCsvFields)
+            return atLine(line, "more than " + std::to_string(kMaxCsvFields) + " fields");
         fields.push_back(std::move(field));
         field.clear();
         return std::nullopt;
@@ -31,7 +32,8 @@ std::optional<base::Error> CsvReader::Feed(std::string_view piece, const CsvRowS
         return err;
     };
     const auto add = [&](char c) -> std::optional<base::Error> {
-        if (field.size() == kMaxCsvField) return atLine(line, "a field longer than " + std::to_string(kMaxCsvField) + " bytes");
+        if (field.size() == kMaxCsvField)
+            return atLine(line, "a field longer than " + std::to_string(kMaxCsvField) + " bytes");
         field += c;
         return std::nullopt;
     };

@@ -94,44 +94,47 @@ std::expected<std::vector<EarlierHost>, base::Error> ReadEarlierReport(const Rea
     std::vector<EarlierHost> hosts;
     std::optional<std::size_t> at[std::size(kEarlierColumns)];
     bool haveHeader = false;
-    const auto err = eachRow(read, [&](std::vector<std::string>& fields, std::size_t line) -> std::optional<base::Error> {
-        if (!haveHeader) {
-            for (std::size_t c = 0; c < std::size(kEarlierColumns); ++c) {
-                at[c] = column(fields, kEarlierColumns[c]);
-                if (!at[c]) return atLine(line, "no column " + std::string(kEarlierColumns[c]) + " in the header");
-            }
-            haveHeader = true;
-            return std::nullopt;
-        }
-        const auto field = [&](std::size_t c) -> std::string_view {
-            return *at[c] < fields.size() ? value(fields[*at[c]]) : std::string_view{};
-        };
-        EarlierHost h;
-        h.host = std::string(field(0));
-        if (h.host.empty()) return atLine(line, "no host");
-        if (h.host.size() > kMaxName) return atLine(line, "a host name longer than " + std::to_string(kMaxName) + " bytes");
-        h.fileTime = std::string(field(1).substr(0, 64));
-        h.ok = lower(trimmed(field(4))) == "ok";
-        if (h.ok) {
-            h.uuid = lower(trimmed(field(2)));
-            if (!hostinfo::IsCanonicalUuid(h.uuid)) return atLine(line, "the uuid is not one");
-            std::string_view macs = field(3);
-            while (!(macs = trimmed(macs)).empty()) {
-                const std::size_t end = std::min(macs.find_first_of(" \t"), macs.size());
-                std::string mac = lower(macs.substr(0, end));
-                macs.remove_prefix(end);
-                if (!hostinfo::IsCanonicalMac(mac)) return atLine(line, "a MAC address that is not one");
-                if (h.macs.size() == document::kMaxMacAddresses) {
-                    return atLine(line, "more than " + std::to_string(document::kMaxMacAddresses) + " MAC addresses");
+    const auto err =
+        eachRow(read, [&](std::vector<std::string>& fields, std::size_t line) -> std::optional<base::Error> {
+            if (!haveHeader) {
+                for (std::size_t c = 0; c < std::size(kEarlierColumns); ++c) {
+                    at[c] = column(fields, kEarlierColumns[c]);
+                    if (!at[c]) return atLine(line, "no column " + std::string(kEarlierColumns[c]) + " in the header");
                 }
-                h.macs.push_back(std::move(mac));
+                haveHeader = true;
+                return std::nullopt;
             }
-            std::sort(h.macs.begin(), h.macs.end());
-            h.macs.erase(std::unique(h.macs.begin(), h.macs.end()), h.macs.end());
-        }
-        hosts.push_back(std::move(h));
-        return std::nullopt;
-    });
+            const auto field = [&](std::size_t c) -> std::string_view {
+                return *at[c] < fields.size() ? value(fields[*at[c]]) : std::string_view{};
+            };
+            EarlierHost h;
+            h.host = std::string(field(0));
+            if (h.host.empty()) return atLine(line, "no host");
+            if (h.host.size() > kMaxName)
+                return atLine(line, "a host name longer than " + std::to_string(kMaxName) + " bytes");
+            h.fileTime = std::string(field(1).substr(0, 64));
+            h.ok = lower(trimmed(field(4))) == "ok";
+            if (h.ok) {
+                h.uuid = lower(trimmed(field(2)));
+                if (!hostinfo::IsCanonicalUuid(h.uuid)) return atLine(line, "the uuid is not one");
+                std::string_view macs = field(3);
+                while (!(macs = trimmed(macs)).empty()) {
+                    const std::size_t end = std::min(macs.find_first_of(" \t"), macs.size());
+                    std::string mac = lower(macs.substr(0, end));
+                    macs.remove_prefix(end);
+                    if (!hostinfo::IsCanonicalMac(mac)) return atLine(line, "a MAC address that is not one");
+                    if (h.macs.size() == document::kMaxMacAddresses) {
+                        return atLine(line,
+                                      "more than " + std::to_string(document::kMaxMacAddresses) + " MAC addresses");
+                    }
+                    h.macs.push_back(std::move(mac));
+                }
+                std::sort(h.macs.begin(), h.macs.end());
+                h.macs.erase(std::unique(h.macs.begin(), h.macs.end()), h.macs.end());
+            }
+            hosts.push_back(std::move(h));
+            return std::nullopt;
+        });
     if (err) return std::unexpected(*err);
     if (!haveHeader) return std::unexpected(base::Error{"line 1: no header"});
     std::stable_sort(hosts.begin(), hosts.end(),
@@ -148,25 +151,28 @@ std::expected<std::vector<std::string>, base::Error> ReadExpectedHosts(const Rea
     std::vector<std::string> names;
     bool first = true;
     std::optional<std::size_t> nameColumn;  // none: one name a line
-    const auto err = eachRow(read, [&](std::vector<std::string>& fields, std::size_t line) -> std::optional<base::Error> {
-        if (first) {
-            first = false;
-            for (const std::string_view wanted : kNameColumns) {
-                if ((nameColumn = column(fields, wanted))) return std::nullopt;
+    const auto err =
+        eachRow(read, [&](std::vector<std::string>& fields, std::size_t line) -> std::optional<base::Error> {
+            if (first) {
+                first = false;
+                for (const std::string_view wanted : kNameColumns) {
+                    if ((nameColumn = column(fields, wanted))) return std::nullopt;
+                }
+                if (fields.size() > 1)
+                    return atLine(line, "a CSV without a name column (Name, Device name, ComputerName)");
             }
-            if (fields.size() > 1) return atLine(line, "a CSV without a name column (Name, Device name, ComputerName)");
-        }
-        std::string_view name;
-        if (nameColumn) {
-            if (*nameColumn < fields.size()) name = trimmed(fields[*nameColumn]);
-        } else {
-            if (fields.size() > 1) return atLine(line, "more than one name on the line");
-            name = trimmed(fields[0]);
-        }
-        if (name.size() > kMaxName) return atLine(line, "a name longer than " + std::to_string(kMaxName) + " bytes");
-        if (!name.empty()) names.emplace_back(name);
-        return std::nullopt;
-    });
+            std::string_view name;
+            if (nameColumn) {
+                if (*nameColumn < fields.size()) name = trimmed(fields[*nameColumn]);
+            } else {
+                if (fields.size() > 1) return atLine(line, "more than one name on the line");
+                name = trimmed(fields[0]);
+            }
+            if (name.size() > kMaxName)
+                return atLine(line, "a name longer than " + std::to_string(kMaxName) + " bytes");
+            if (!name.empty()) names.emplace_back(name);
+            return std::nullopt;
+        });
     if (err) return std::unexpected(*err);
     std::stable_sort(names.begin(), names.end(),
                      [](const std::string& a, const std::string& b) { return NameKey(a) < NameKey(b); });

@@ -44,8 +44,7 @@ std::expected<std::vector<EarlierHost>, base::Error> ReadEarlierReport(
 // (any case): "Name" (Get-ADComputer, Configuration Manager's device list),
 // "Device name" (Intune's device export), "DeviceName", "ComputerName",
 // "displayName" (Microsoft Entra ID's device list).
-inline constexpr std::string_view kNameColumns[] = {"name", "device name", "devicename", "computername",
-                                                    "displayname"};
+inline constexpr std::string_view kNameColumns[] = {"name", "device name", "devicename", "computername", "displayname"};
 
 // The hosts an inventory expects, handed over like ReadEarlierReport's: a
 // CSV whose first line has one of kNameColumns, or one name a line (blanks

@@ -25,7 +25,9 @@ namespace {
 
 constexpr int kFindings = 1;
 constexpr int kCannot = 2;
-constexpr std::string_view kUsage = "usage: collection-report [--days N] [--since EARLIER.csv] [--expect FILE] [--csv FILE] [--json FILE] [--threads N] FOLDER";
+constexpr std::string_view kUsage =
+    "usage: collection-report [--days N] [--since EARLIER.csv] [--expect FILE] [--csv FILE] [--json FILE] [--threads "
+    "N] FOLDER";
 constexpr std::string_view kNoOutput = "cannot write the findings to standard output";
 
 struct Options {
@@ -173,8 +175,8 @@ std::expected<Folder, base::Error> readHosts(const std::string& folder, unsigned
             bytes = &largeBuffer;
             err = platform::ReadPlainFile(folder, *name, document::kMaxDocumentSize, *bytes);
         }
-        files[index].identity = err ? std::unexpected(base::Error{"cannot read it: " + err->text})
-                                    : document::ReadDocument(*bytes);
+        files[index].identity =
+            err ? std::unexpected(base::Error{"cannot read it: " + err->text}) : document::ReadDocument(*bytes);
     });
     return found;
 }

@@ -14,7 +14,8 @@ void ForEachInParallel(std::size_t count, unsigned threads,
     const auto run = [&](unsigned worker) {
         for (std::size_t item = next.fetch_add(1); item < count; item = next.fetch_add(1)) work(item, worker);
     };
-    const unsigned wanted = static_cast<unsigned>(std::min<std::size_t>(std::max(threads, 1U), std::max<std::size_t>(count, 1)));
+    const unsigned wanted =
+        static_cast<unsigned>(std::min<std::size_t>(std::max(threads, 1U), std::max<std::size_t>(count, 1)));
     std::vector<std::thread> started;
     started.reserve(wanted - 1);
     for (unsigned worker = 1; worker < wanted; ++worker) {

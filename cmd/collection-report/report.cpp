@@ -223,8 +223,8 @@ std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, in
             return "uuid changed on " + ForConsole(files[f.hosts[0]].host) + ": " + f.detail + " then, " + f.subject +
                    " now";
         case FindingKind::MacsChanged:
-            return "mac addresses changed on " + ForConsole(files[f.hosts[0]].host) +
-                   ": added " + (f.subject.empty() ? "none" : ReasonForConsole(f.subject)) + "; removed " +
+            return "mac addresses changed on " + ForConsole(files[f.hosts[0]].host) + ": added " +
+                   (f.subject.empty() ? "none" : ReasonForConsole(f.subject)) + "; removed " +
                    (f.detail.empty() ? "none" : ReasonForConsole(f.detail));
         case FindingKind::NewHost:
             return "new host " + ForConsole(f.subject) + ": a file now, no row in the earlier report";

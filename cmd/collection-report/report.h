@@ -39,8 +39,8 @@ enum class FindingKind {
     SharedUuid,
     PlaceholderUuid,
     SharedMac,
-    UuidChanged,     // since the earlier report: subject the UUID now, detail the one then
-    MacsChanged,     // subject the addresses added, detail those removed (each list blank-separated)
+    UuidChanged,  // since the earlier report: subject the UUID now, detail the one then
+    MacsChanged,  // subject the addresses added, detail those removed (each list blank-separated)
     BadFile,
     StaleFile,
     PartialFile,
