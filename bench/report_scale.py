@@ -14,6 +14,12 @@ hostile files just under the 64 MiB limit, one set holding only MAC
 addresses (about 3.3 million each), one a version that long: their time and
 the peak they cost.
 
+The report runs with one thread (--threads 1) and with its default, one a
+core, against `cat` in one process and with every core (`xargs -P`); the
+two report runs must give the same bytes. Then each open made to take 1 ms
+(bench/slow_open.c, preloaded), as over a network share: one thread against
+every core, on 5,000 files.
+
 With --against OTHER, OTHER (another collection-report, an older build say)
 runs beside this one: in each round cat, this build and OTHER one after the
 other, and every peak measured for both.
@@ -129,6 +135,30 @@ def hostile_fleet(folder, template, kind):
             f.write(text)
 
 
+def slow_opens(tmp, template, builds):
+    """Each open of a host's file made to take 1 ms (bench/slow_open.c,
+    preloaded), as over a network share: one thread against every core."""
+    shim = os.path.join(tmp, 'slow_open.so')
+    subprocess.run(['cc', '-shared', '-fPIC', '-O2', '-o', shim, os.path.join(ROOT, 'bench', 'slow_open.c'), '-ldl'],
+                   check=True)
+    count = min(FILES, 5000)
+    folder = os.path.join(tmp, 'slow')
+    make_fleet(folder, template, count)
+    env = dict(os.environ, LD_PRELOAD=shim)
+
+    def run(command):
+        start = time.perf_counter()
+        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        return time.perf_counter() - start
+    one = run([REPORT, '--threads', '1', folder])
+    print(f'  each open 1 ms more, {count} files: one thread {one:.2f} s', end='')
+    for name, exe in builds:
+        every = run([exe, folder])
+        print(f'; {name} {every:.2f} s ({one / every:.1f}x faster)', end='')
+    print()
+    shutil.rmtree(folder)
+
+
 def main():
     builds = [('this build', REPORT)] + ([('other', AGAINST)] if AGAINST else [])
     with tempfile.TemporaryDirectory() as tmp:
@@ -136,24 +166,42 @@ def main():
         fleet = os.path.join(tmp, 'fleet')
         make_fleet(fleet, template, FILES)
         total = sum(os.path.getsize(os.path.join(fleet, f)) for f in os.listdir(fleet))
+        cores = os.cpu_count() or 1
         cat = ['sh', '-c', f'find "{fleet}" -name "*.txt" -exec cat {{}} + >/dev/null']
+        cat_cores = ['sh', '-c', f'find "{fleet}" -name "*.txt" -print0 | xargs -0 -P {cores} -n 500 cat >/dev/null']
         commands = {name: [exe, '--csv', os.path.join(tmp, f'hosts-{n}.csv'), fleet]
                     for n, (name, exe) in enumerate(builds)}
+        one_thread = [REPORT, '--threads', '1', '--csv', os.path.join(tmp, 'hosts-one.csv'), fleet]
         subprocess.run(cat, check=True)  # the cache warm
-        times = {'cat': []} | {name: [] for name, _ in builds}
-        findings = {}
+        times = {'cat': [], 'cat_cores': [], 'one': []} | {name: [] for name, _ in builds}
+        findings, outputs = {}, {}
         for _ in range(ROUNDS):
             times['cat'].append(timed(cat)[0])
+            times['cat_cores'].append(timed(cat_cores)[0])
+            elapsed, done = timed(one_thread)
+            times['one'].append(elapsed)
+            outputs['one'] = done.stdout
             for name, _ in builds:
                 elapsed, done = timed(commands[name])
                 times[name].append(elapsed)
                 findings[name] = done.stdout.decode().splitlines()[-1]
+                outputs[name] = done.stdout
         c = statistics.median(times['cat'])
-        print(f'{FILES} files, {total / 2**20:.1f} MiB; cat of every file: {c:.3f} s (medians of {ROUNDS} interleaved rounds)')
+        cc = statistics.median(times['cat_cores'])
+        one = statistics.median(times['one'])
+        print(f'{FILES} files, {total / 2**20:.1f} MiB, {cores} cores (medians of {ROUNDS} interleaved rounds):')
+        print(f'  cat of every file, one process: {c:.3f} s; with every core (xargs -P {cores}): {cc:.3f} s')
+        same = outputs['one'] == outputs['this build'] and \
+            open(one_thread[4], 'rb').read() == open(commands['this build'][2], 'rb').read()
+        print(f'  this build, one thread (--threads 1): {one:.3f} s, {one / cc:.2f}x cat with every core; '
+              f'the same bytes as every core: {"yes" if same else "NO"}')
         for name, _ in builds:
             r = statistics.median(times[name])
-            print(f'  {name}: collection-report with its CSV {r:.3f} s, {r / c:.2f}x cat; {findings[name]}; '
-                  f'peak memory {peak_mib(commands[name]):.1f} MiB')
+            peak = peak_mib(commands[name])
+            print(f'  {name}: collection-report with its CSV {r:.3f} s, {r / cc:.2f}x cat with every core, '
+                  f'{r / c:.2f}x one cat; {findings[name]}; '
+                  f'peak memory {peak:.1f} MiB ({peak * 1024 / FILES:.2f} KiB a host)')
+        slow_opens(tmp, template, builds)
         small, large = os.path.join(tmp, 'small'), os.path.join(tmp, 'large')
         make_fleet(small, template, 200)
         make_fleet(large, template, 200, pad=8 * 2**20)

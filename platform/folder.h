@@ -27,9 +27,10 @@ struct FolderEntry {
 };
 
 // The entries of `folder`, in no particular order, without "." and "..",
-// nor an entry that went between the listing and the look at it. The error
-// is the system's text.
-std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::string& folder);
+// nor an entry that went between the listing and the look at it. Where each
+// entry is looked at on its own (POSIX), up to `threads` threads look. The
+// error is the system's text.
+std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::string& folder, unsigned threads = 1);
 
 // The bytes of the plain file `folder`/`name` into `out`, opened without
 // following a link in its place: a link, folder or device is refused, and so

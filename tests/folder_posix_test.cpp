@@ -176,5 +176,28 @@ TEST(ReadPlainFile, NeverTakesAStandardDescriptor) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// Looked at on many threads, the entries are the same as on one: each
+// with its own kind, time and reason, and the one gone left out.
+TEST(ListFolder, ManyThreadsFindWhatOneFinds) {
+    testutil::TempDir dir;
+    for (int i = 0; i < 300; ++i) testutil::writeFile(dir.path() / ("h" + std::to_string(i) + ".txt"), "x");
+    fs::create_directory(dir.path() / "folder.txt");
+    testutil::writeFile(dir.path() / "gone.txt", "x");
+    const FailingLook failing("gone.txt", ENOENT);
+    const auto summary = [&](unsigned threads) {
+        auto entries = ListFolder(dir.path().string(), threads);
+        EXPECT_TRUE(entries.has_value());
+        std::vector<std::string> out;
+        for (const FolderEntry& e : *entries) {
+            out.push_back(e.name + (e.regularFile ? " file " : " other ") + std::to_string(e.modified.value_or(-1)));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto one = summary(1);
+    EXPECT_EQ(one.size(), 301u);
+    EXPECT_EQ(summary(8), one);
+}
+
 }  // namespace
 }  // namespace platform

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <set>
 
+#include "base/parallel.h"
 #include "cmd/collection-report/csv_reader.h"
 #include "cmd/collection-report/history.h"
-#include "cmd/collection-report/parallel.h"
 
 namespace {
 
@@ -243,7 +243,7 @@ TEST(ReportParallel, EveryItemOnceOnAtMostSoManyThreads) {
             std::vector<std::atomic<int>> seen(count);
             std::mutex lock;
             std::set<unsigned> workers;
-            report::ForEachInParallel(count, threads, [&](std::size_t item, unsigned worker) {
+            base::ForEachInParallel(count, threads, [&](std::size_t item, unsigned worker) {
                 seen[item].fetch_add(1);
                 const std::lock_guard<std::mutex> held(lock);
                 workers.insert(worker);

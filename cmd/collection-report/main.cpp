@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/parallel.h"
 #include "cmd/collection-report/history.h"
-#include "cmd/collection-report/parallel.h"
 #include "cmd/collection-report/report.h"
 #include "platform/arguments.h"
 #include "platform/console.h"
@@ -130,7 +130,7 @@ constexpr std::size_t kThreadBuffer = std::size_t{1} << 20;
 // Every <host>.txt of the folder, in name order, each read as a document by
 // one of `threads` threads, and the partial copies left there.
 std::expected<Folder, base::Error> readHosts(const std::string& folder, unsigned threads) {
-    auto entries = platform::ListFolder(folder);
+    auto entries = platform::ListFolder(folder, threads);
     if (!entries) {
         return std::unexpected(base::Error{"cannot read the folder " + folder + ": " + entries.error().text});
     }
@@ -165,7 +165,7 @@ std::expected<Folder, base::Error> readHosts(const std::string& folder, unsigned
     std::mutex largeFiles;
     std::string largeBuffer;
     const std::string tooLargeForThread = platform::FileTooLarge(kThreadBuffer).text;
-    report::ForEachInParallel(toRead.size(), threads, [&](std::size_t item, unsigned worker) {
+    base::ForEachInParallel(toRead.size(), threads, [&](std::size_t item, unsigned worker) {
         const auto& [index, name] = toRead[item];
         std::string* bytes = &buffers[worker];
         auto err = platform::ReadPlainFile(folder, *name, kThreadBuffer, *bytes);

@@ -36,12 +36,50 @@ std::string_view placeholderSource(std::string_view uuid) {
     return {};
 }
 
-// Subjects that more than one host holds, each with those hosts in order.
-void shared(FindingKind kind, const std::map<std::string_view, std::vector<std::size_t>>& holders,
-            std::vector<Finding>& out) {
-    for (const auto& [subject, hosts] : holders) {
-        if (hosts.size() > 1) out.push_back({kind, std::string(subject), {}, hosts});
+// Who holds what: a subject (a UUID, address or version) and the index of
+// a host holding it, sorted, so that each subject's hosts are together and
+// in order.
+using Holders = std::vector<std::pair<std::string_view, std::size_t>>;
+
+// Calls `group(subject, hosts)` for each subject of the sorted `holders`.
+template <typename Group>
+void eachSubject(const Holders& holders, Group group) {
+    std::vector<std::size_t> hosts;
+    for (std::size_t i = 0; i < holders.size(); ++i) {
+        hosts.push_back(holders[i].second);
+        if (i + 1 == holders.size() || holders[i + 1].first != holders[i].first) {
+            group(holders[i].first, hosts);
+            hosts.clear();
+        }
     }
+}
+
+// A canonical MAC address (xx:xx:xx:xx:xx:xx, lowercase) as a number, and
+// the host holding it.
+struct MacHolder {
+    std::uint64_t number;
+    std::size_t host;
+    const std::string* text;
+};
+
+constexpr std::size_t kSixOctets = 17;  // xx:xx:xx:xx:xx:xx
+
+// Its number, for an address of six octets.
+std::uint64_t macNumber(std::string_view mac) {
+    if (mac.size() != kSixOctets) return 0;
+    std::uint64_t n = 0;
+    for (const char c : mac) {
+        if (c == ':') continue;
+        n = n << 4 | static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    return n;
+}
+
+// Subjects that more than one host holds, each with those hosts in order.
+void shared(FindingKind kind, const Holders& holders, std::vector<Finding>& out) {
+    eachSubject(holders, [&](std::string_view subject, const std::vector<std::size_t>& hosts) {
+        if (hosts.size() > 1) out.push_back({kind, std::string(subject), {}, hosts});
+    });
 }
 
 // The text as the CSV holds it: UTF-8, with U+FFFD for what is not, or is a
@@ -100,7 +138,8 @@ bool IsPartialName(std::string_view fileName) {
 
 std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t now, int staleDays,
                               const std::vector<PartialFile>& partials) {
-    std::map<std::string_view, std::vector<std::size_t>> uuids, macs, versions;
+    Holders uuids, versions;
+    std::vector<MacHolder> macAddresses;
     std::vector<Finding> bad, stale;
     const std::int64_t oldest = now - static_cast<std::int64_t>(staleDays) * 86400;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -113,30 +152,47 @@ std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t n
             continue;
         }
         const Identity& id = *f.identity;
-        uuids[id.uuid].push_back(i);
-        versions[id.version].push_back(i);
+        uuids.emplace_back(id.uuid, i);
+        versions.emplace_back(id.version, i);
+        for (const std::string& mac : id.macs) macAddresses.push_back({macNumber(mac), i, &mac});
+    }
+    for (Holders* h : {&uuids, &versions}) std::sort(h->begin(), h->end());
+    // Six-octet addresses (canonical: lowercase, one width) sort as numbers
+    // in the order of their text, in a fraction of the time; any other
+    // length sorts as text.
+    std::sort(macAddresses.begin(), macAddresses.end(), [](const MacHolder& a, const MacHolder& b) {
+        if (a.text->size() == kSixOctets && b.text->size() == kSixOctets) {
+            if (a.number != b.number) return a.number < b.number;
+        } else if (*a.text != *b.text) {
+            return *a.text < *b.text;
+        }
+        return a.host < b.host;
+    });
+    Holders macs;
+    macs.reserve(macAddresses.size());
+    for (const MacHolder& m : macAddresses) {
         // A host that lists one address twice shares it with no one.
-        std::vector<std::string_view> own(id.macs.begin(), id.macs.end());
-        std::sort(own.begin(), own.end());
-        own.erase(std::unique(own.begin(), own.end()), own.end());
-        for (const std::string_view mac : own) macs[mac].push_back(i);
+        if (macs.empty() || macs.back().first != *m.text || macs.back().second != m.host) {
+            macs.emplace_back(*m.text, m.host);
+        }
     }
     std::vector<Finding> out;
     shared(FindingKind::SharedUuid, uuids, out);
-    for (const auto& [uuid, hosts] : uuids) {
+    eachSubject(uuids, [&](std::string_view uuid, const std::vector<std::size_t>& hosts) {
         const std::string_view source = placeholderSource(uuid);
         if (!source.empty())
             out.push_back({FindingKind::PlaceholderUuid, std::string(uuid), std::string(source), hosts});
-    }
+    });
     shared(FindingKind::SharedMac, macs, out);
     out.insert(out.end(), bad.begin(), bad.end());
     out.insert(out.end(), stale.begin(), stale.end());
     for (const PartialFile& p : partials) {
         out.push_back({FindingKind::PartialFile, p.name, p.modified ? IsoTime(*p.modified) : "", {}});
     }
-    if (versions.size() > 1) {
-        for (const auto& [version, hosts] : versions)
+    if (!versions.empty() && versions.front().first != versions.back().first) {
+        eachSubject(versions, [&](std::string_view version, const std::vector<std::size_t>& hosts) {
             out.push_back({FindingKind::Versions, std::string(version), {}, hosts});
+        });
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "base/parallel.h"
 #include "platform/posix/robust_open.h"
 #include "platform/system_message.h"
 
@@ -34,10 +35,10 @@ std::string join(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::string& folder) {
+std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::string& folder, unsigned threads) {
     const std::unique_ptr<DIR, CloseDir> dir(opendir(folder.c_str()));
     if (!dir) return std::unexpected(base::Error{SystemMessage(errno)});
-    std::vector<FolderEntry> entries;
+    std::vector<std::string> names;
     for (;;) {
         errno = 0;
         const dirent* e = readdir(dir.get());
@@ -47,15 +48,28 @@ std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::strin
         }
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;
+        names.push_back(std::move(name));
+    }
+    // Each entry looked at, on up to `threads` threads; one that went since
+    // it was listed is left out.
+    std::vector<std::optional<FolderEntry>> looked(names.size());
+    const int at = dirfd(dir.get());
+    base::ForEachInParallel(names.size(), threads, [&](std::size_t i, unsigned /*worker*/) {
         struct stat st {};
-        if (fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;  // gone since it was listed
-            // A folder that may be listed but not searched, say: the entry is
-            // there, and the system says why nothing more is known of it.
-            entries.push_back({std::move(name), false, std::nullopt, base::Error{SystemMessage(errno)}});
-            continue;
+        if (fstatat(at, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int err = errno;
+            if (err == ENOENT) return;  // gone since it was listed
+            // A folder that may be listed but not searched, say: the entry
+            // is there, and the system says why nothing more is known of it.
+            looked[i] = FolderEntry{std::move(names[i]), false, std::nullopt, base::Error{SystemMessage(err)}};
+            return;
         }
-        entries.push_back({std::move(name), S_ISREG(st.st_mode), static_cast<std::int64_t>(st.st_mtime)});
+        looked[i] = FolderEntry{std::move(names[i]), S_ISREG(st.st_mode), static_cast<std::int64_t>(st.st_mtime)};
+    });
+    std::vector<FolderEntry> entries;
+    entries.reserve(looked.size());
+    for (std::optional<FolderEntry>& e : looked) {
+        if (e) entries.push_back(std::move(*e));
     }
     return entries;
 }

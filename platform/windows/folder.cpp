@@ -27,7 +27,9 @@ std::wstring join(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::string& folder) {
+// The listing itself carries what is known of each entry: no thread would
+// help.
+std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::string& folder, unsigned /*threads*/) {
     WIN32_FIND_DATAW found{};
     HANDLE find = FindFirstFileExW(join(folder, "*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
                                    FIND_FIRST_EX_LARGE_FETCH);

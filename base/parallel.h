@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace report {
+namespace base {
 
 // Calls `work(item, worker)` once for each item in [0, count), on at most
 // `threads` threads at once; `worker` (below `threads`) names the thread, so
@@ -16,4 +16,4 @@ namespace report {
 void ForEachInParallel(std::size_t count, unsigned threads,
                        const std::function<void(std::size_t item, unsigned worker)>& work);
 
-}  // namespace report
+}  // namespace base

@@ -1,4 +1,4 @@
-#include "cmd/collection-report/parallel.h"
+#include "base/parallel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace report {
+namespace base {
 
 void ForEachInParallel(std::size_t count, unsigned threads,
                        const std::function<void(std::size_t item, unsigned worker)>& work) {
@@ -29,4 +29,4 @@ void ForEachInParallel(std::size_t count, unsigned threads,
     for (std::thread& t : started) t.join();
 }
 
-}  // namespace report
+}  // namespace base
