@@ -51,7 +51,7 @@ using Reader = std::function<std::optional<base::Error>(const std::function<bool
 std::optional<base::Error> eachRow(const Reader& read, const CsvRowSink& row) {
     CsvReader csv;
     std::optional<base::Error> failed;
-    const auto readErr = read([&](std::string_view piece) {
+    auto readErr = read([&](std::string_view piece) {
         failed = csv.Feed(piece, row);
         return !failed;
     });
@@ -156,7 +156,8 @@ std::expected<std::vector<std::string>, base::Error> ReadExpectedHosts(const Rea
             if (first) {
                 first = false;
                 for (const std::string_view wanted : kNameColumns) {
-                    if ((nameColumn = column(fields, wanted))) return std::nullopt;
+                    nameColumn = column(fields, wanted);
+                if (nameColumn) return std::nullopt;
                 }
                 if (fields.size() > 1)
                     return atLine(line, "a CSV without a name column (Name, Device name, ComputerName)");

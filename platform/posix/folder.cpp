@@ -103,7 +103,7 @@ std::optional<base::Error> ReadFileInPieces(const std::string& path, std::size_t
                                             const std::function<bool(std::string_view)>& piece) {
     // O_NONBLOCK keeps a FIFO from holding the open until a writer comes;
     // it is refused below.
-    Fd file{robustOpen(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    const Fd file{robustOpen(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     if (file.fd < 0) return base::Error{SystemMessage(errno)};
     struct stat st {};
     if (fstat(file.fd, &st) != 0) return base::Error{SystemMessage(errno)};

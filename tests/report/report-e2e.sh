@@ -141,8 +141,10 @@ PY
 for threads in 1 3 64; do
   run "$report" --threads "$threads" --csv "$(native "$tmp/threads.csv")" --json "$(native "$tmp/threads.json")" \
     "$(native "$tmp/drop")" >"$tmp/threads.out" 2>&1 || true
-  cmp -s "$tmp/threads.out" "$tmp/stdout" && cmp -s "$tmp/threads.csv" "$tmp/report.csv" &&
-    cmp -s "$tmp/threads.json" "$tmp/report.json" || fail "--threads $threads gave other bytes"
+  if ! cmp -s "$tmp/threads.out" "$tmp/stdout" || ! cmp -s "$tmp/threads.csv" "$tmp/report.csv" ||
+    ! cmp -s "$tmp/threads.json" "$tmp/report.json"; then
+    fail "--threads $threads gave other bytes"
+  fi
 done
 
 # A month later: pc-beta has a new board (another UUID), pc-gamma a new
@@ -172,7 +174,6 @@ new host pc-new: a file now, no row in the earlier report
 gone host pc-delta: no file now, its file then written 2020-01-02T03:04:05Z
 EXPECTED
 )
-gone_bad='gone host =formula: no file now, its file then written '
 for earlier in report.csv resaved.csv; do
   status=0
   run "$report" --since "$(native "$tmp/$earlier")" --json "$(native "$tmp/since.json")" "$(native "$tmp/later")" \
@@ -202,9 +203,10 @@ PY
 { head -3 "$tmp/report.csv"; printf '"pc-x","2026-12-01T06:00:00Z","v","not a uuid","","","","ok"\r\n'; } >"$tmp/broken.csv"
 status=0
 run "$report" --since "$(native "$tmp/broken.csv")" "$(native "$tmp/later")" >"$tmp/stdout2" 2>"$tmp/stderr" || status=$?
-[ "$status" = 2 ] && [ ! -s "$tmp/stdout2" ] &&
-  [ "$(tr -d '\r' <"$tmp/stderr")" = "collection-report: cannot read the earlier report $(native "$tmp/broken.csv"): line 4: the uuid is not one" ] ||
+if [ "$status" != 2 ] || [ -s "$tmp/stdout2" ] ||
+  [ "$(tr -d '\r' <"$tmp/stderr")" != "collection-report: cannot read the earlier report $(native "$tmp/broken.csv"): line 4: the uuid is not one" ]; then
   fail "a broken earlier report: $status, $(cat "$tmp/stderr")"
+fi
 
 # The hosts an inventory expects, as a list and as an export (Intune's
 # device list): pc-alpha in another case and a DNS name, pc-missing
