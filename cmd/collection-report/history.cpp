@@ -157,7 +157,7 @@ std::expected<std::vector<std::string>, base::Error> ReadExpectedHosts(const Rea
                 first = false;
                 for (const std::string_view wanted : kNameColumns) {
                     nameColumn = column(fields, wanted);
-                if (nameColumn) return std::nullopt;
+                    if (nameColumn) return std::nullopt;
                 }
                 if (fields.size() > 1)
                     return atLine(line, "a CSV without a name column (Name, Device name, ComputerName)");

@@ -134,12 +134,18 @@ std::expected<Folder, base::Error> readHosts(const std::string& folder, unsigned
     if (!entries) {
         return std::unexpected(base::Error{"cannot read the folder " + folder + ": " + entries.error().text});
     }
-    std::sort(entries->begin(), entries->end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    // In name order; the entries stay where they are, only pointers move.
+    std::vector<const platform::FolderEntry*> sorted;
+    sorted.reserve(entries->size());
+    for (const platform::FolderEntry& e : *entries) sorted.push_back(&e);
+    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
     Folder found;
     std::vector<report::HostFile>& files = found.files;
+    files.reserve(sorted.size());
     // The files to open, by their index in `files`, with their names.
     std::vector<std::pair<std::size_t, const std::string*>> toRead;
-    for (const platform::FolderEntry& e : *entries) {
+    for (const platform::FolderEntry* entry : sorted) {
+        const platform::FolderEntry& e = *entry;
         if (report::IsPartialName(e.name)) {
             found.partials.push_back({e.name, e.modified});
             continue;
@@ -239,19 +245,21 @@ int main(int argc, char** argv) {
         if (!read) return cannot("cannot read the expected hosts " + options->expectPath + ": " + read.error().text);
         expected = std::move(*read);
     }
-    const auto folder = readHosts(options->folder, options->threads != 0 ? options->threads : defaultThreads());
+    const unsigned threads = options->threads != 0 ? options->threads : defaultThreads();
+    const auto folder = readHosts(options->folder, threads);
     if (!folder) return cannot(folder.error().text);
     const std::vector<report::HostFile>& files = folder->files;
     if (!options->csvPath.empty()) {
         const auto csv = [&](const std::function<void(std::string_view)>& put) {
             put(report::CsvHeader());
-            for (const report::HostFile& f : files) put(report::CsvRow(f));
+            report::PutInOrder(
+                files.size(), threads, [&](std::size_t i) { return report::CsvRow(files[i]); }, put);
         };
         if (auto err = writeFile(options->csvPath, csv)) return cannot("cannot write the CSV: " + err->text);
     }
 
-    auto findings =
-        report::Findings(files, static_cast<std::int64_t>(std::time(nullptr)), options->days, folder->partials);
+    auto findings = report::Findings(files, static_cast<std::int64_t>(std::time(nullptr)), options->days,
+                                     folder->partials, threads);
     if (!options->sincePath.empty()) {
         for (report::Finding& f : report::ChangeFindings(files, earlier)) findings.push_back(std::move(f));
     }
@@ -261,7 +269,7 @@ int main(int argc, char** argv) {
     report::OrderFindings(findings);
     if (!options->jsonPath.empty()) {
         const auto json = [&](const std::function<void(std::string_view)>& put) {
-            report::WriteJson(files, findings, put);
+            report::WriteJson(files, findings, put, threads);
         };
         if (auto err = writeFile(options->jsonPath, json)) return cannot("cannot write the JSON: " + err->text);
     }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/hex.h"
+#include "base/parallel.h"
 #include "base/utf8.h"
 
 namespace report {
@@ -57,9 +58,10 @@ void eachSubject(const Holders& holders, Group group) {
 // A canonical MAC address (xx:xx:xx:xx:xx:xx, lowercase) as a number, and
 // the host holding it.
 struct MacHolder {
-    std::uint64_t number;
+    std::uint64_t number;  // for six octets
     std::size_t host;
     const std::string* text;
+    bool sixOctets;
 };
 
 constexpr std::size_t kSixOctets = 17;  // xx:xx:xx:xx:xx:xx
@@ -85,6 +87,8 @@ void shared(FindingKind kind, const Holders& holders, std::vector<Finding>& out)
 // The text as the CSV holds it: UTF-8, with U+FFFD for what is not, or is a
 // control character.
 std::string csvText(std::string_view s) {
+    // Most fields are printable ASCII, kept as they are.
+    if (std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return std::string(s);
     std::string out;
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char b = static_cast<unsigned char>(s[i]);
@@ -137,7 +141,7 @@ bool IsPartialName(std::string_view fileName) {
 }
 
 std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t now, int staleDays,
-                              const std::vector<PartialFile>& partials) {
+                              const std::vector<PartialFile>& partials, unsigned threads) {
     Holders uuids, versions;
     std::vector<MacHolder> macAddresses;
     std::vector<Finding> bad, stale;
@@ -154,19 +158,26 @@ std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t n
         const Identity& id = *f.identity;
         uuids.emplace_back(id.uuid, i);
         versions.emplace_back(id.version, i);
-        for (const std::string& mac : id.macs) macAddresses.push_back({macNumber(mac), i, &mac});
+        for (const std::string& mac : id.macs)
+            macAddresses.push_back({macNumber(mac), i, &mac, mac.size() == kSixOctets});
     }
-    for (Holders* h : {&uuids, &versions}) std::sort(h->begin(), h->end());
-    // Six-octet addresses (canonical: lowercase, one width) sort as numbers
-    // in the order of their text, in a fraction of the time; any other
-    // length sorts as text.
-    std::sort(macAddresses.begin(), macAddresses.end(), [](const MacHolder& a, const MacHolder& b) {
-        if (a.text->size() == kSixOctets && b.text->size() == kSixOctets) {
-            if (a.number != b.number) return a.number < b.number;
-        } else if (*a.text != *b.text) {
-            return *a.text < *b.text;
+    // The three sorts side by side. Six-octet addresses (canonical:
+    // lowercase, one width) sort as numbers, in the order of their text, in
+    // a fraction of the time; any other length sorts as text.
+    base::ForEachInParallel(3, threads, [&](std::size_t which, unsigned /*worker*/) {
+        if (which < 2) {
+            Holders& h = which == 0 ? uuids : versions;
+            std::sort(h.begin(), h.end());
+            return;
         }
-        return a.host < b.host;
+        std::sort(macAddresses.begin(), macAddresses.end(), [](const MacHolder& a, const MacHolder& b) {
+            if (a.sixOctets && b.sixOctets) {
+                if (a.number != b.number) return a.number < b.number;
+            } else if (*a.text != *b.text) {
+                return *a.text < *b.text;
+            }
+            return a.host < b.host;
+        });
     });
     Holders macs;
     macs.reserve(macAddresses.size());
@@ -376,10 +387,29 @@ std::string jsonFinding(const Finding& f, const std::vector<HostFile>& files) {
 
 }  // namespace
 
+void PutInOrder(std::size_t count, unsigned threads, const std::function<std::string(std::size_t)>& piece,
+                const std::function<void(std::string_view)>& put) {
+    constexpr std::size_t kItemsABlock = 256;
+    const std::size_t blocks = (count + kItemsABlock - 1) / kItemsABlock;
+    const std::size_t batch = std::size_t{std::max(threads, 1U)} * 4;
+    std::vector<std::string> made(std::min(batch, blocks));
+    for (std::size_t first = 0; first < blocks; first += batch) {
+        const std::size_t n = std::min(batch, blocks - first);
+        base::ForEachInParallel(n, threads, [&](std::size_t b, unsigned /*worker*/) {
+            std::string& text = made[b];
+            text.clear();
+            const std::size_t begin = (first + b) * kItemsABlock;
+            for (std::size_t i = begin; i < std::min(begin + kItemsABlock, count); ++i) text += piece(i);
+        });
+        for (std::size_t b = 0; b < n; ++b) put(made[b]);
+    }
+}
+
 void WriteJson(const std::vector<HostFile>& files, const std::vector<Finding>& findings,
-               const std::function<void(std::string_view)>& put) {
+               const std::function<void(std::string_view)>& put, unsigned threads) {
     put("{\n  \"hosts\": [");
-    for (std::size_t i = 0; i < files.size(); ++i) put((i == 0 ? "" : ",") + jsonHost(files[i]));
+    PutInOrder(
+        files.size(), threads, [&](std::size_t i) { return (i == 0 ? "" : ",") + jsonHost(files[i]); }, put);
     put(files.empty() ? "],\n  \"findings\": [" : "\n  ],\n  \"findings\": [");
     for (std::size_t i = 0; i < findings.size(); ++i) put((i == 0 ? "" : ",") + jsonFinding(findings[i], files));
     put(findings.empty() ? "]\n}\n" : "\n  ]\n}\n");

@@ -78,9 +78,9 @@ std::string_view HostOf(std::string_view fileName);
 // The findings among `files` (sorted by host), in the order of FindingKind,
 // each kind by subject. A file is stale when modified more than `staleDays`
 // days before `now`; a file whose time is unknown is not. Each of `partials`
-// is a finding of its own.
+// is a finding of its own. Up to `threads` threads sort what the hosts hold.
 std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t now, int staleDays,
-                              const std::vector<PartialFile>& partials = {});
+                              const std::vector<PartialFile>& partials = {}, unsigned threads = 1);
 
 // UTC, ISO 8601: 2026-12-16T06:00:00Z.
 std::string IsoTime(std::int64_t seconds);
@@ -114,12 +114,20 @@ std::string FindingLine(const Finding& finding, const std::vector<HostFile>& fil
 // the order it came.
 void OrderFindings(std::vector<Finding>& findings);
 
+// The text of `count` items, `piece(i)` each, made on up to `threads`
+// threads and handed to `put` in the items' order, a block of items at a
+// time: the same bytes as one thread gives, with at most a few blocks a
+// thread in memory at once.
+void PutInOrder(std::size_t count, unsigned threads, const std::function<std::string(std::size_t)>& piece,
+                const std::function<void(std::string_view)>& put);
+
 // The document --json writes (docs/collection-report.schema.json): every
 // host's row and every finding, handed to `put` a piece at a time, each
-// host's and each finding's piece whole. Text is JSON-escaped; bytes that
-// are not UTF-8 become U+FFFD.
+// host's and each finding's piece whole, the hosts' made on up to `threads`
+// threads (PutInOrder). Text is JSON-escaped; bytes that are not UTF-8
+// become U+FFFD.
 void WriteJson(const std::vector<HostFile>& files, const std::vector<Finding>& findings,
-               const std::function<void(std::string_view)>& put);
+               const std::function<void(std::string_view)>& put, unsigned threads = 1);
 
 // The report's last line: "N hosts, M findings" and the line end.
 std::string CountLine(std::size_t hosts, std::size_t findings);
