@@ -101,6 +101,55 @@ std::string FromUtf16(std::u16string_view text) {
 
 namespace {
 
+// An unpaired surrogate's three bytes at s[i], or 0 when there are none.
+char16_t surrogateAt(std::string_view s, std::size_t i) {
+    if (i + 2 >= s.size() || static_cast<unsigned char>(s[i]) != 0xED) return 0;
+    const auto b1 = static_cast<unsigned char>(s[i + 1]);
+    const auto b2 = static_cast<unsigned char>(s[i + 2]);
+    if (b1 < 0xA0 || b1 > 0xBF || (b2 & 0xC0) != 0x80) return 0;
+    return static_cast<char16_t>(0xD000 | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+}
+
+}  // namespace
+
+std::u16string ToUtf16Exact(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t plain = 0;  // where the text not yet converted begins
+    for (std::size_t i = 0; i < text.size();) {
+        if (const char16_t unit = surrogateAt(text, i); unit != 0) {
+            out += ToUtf16(text.substr(plain, i - plain));
+            out += unit;
+            i += 3;
+            plain = i;
+        } else {
+            ++i;
+        }
+    }
+    return out + ToUtf16(text.substr(plain));
+}
+
+std::string FromUtf16Exact(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            ++i;  // a pair: converted with the text around it
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            out += FromUtf16(text.substr(plain, i - plain));
+            out += static_cast<char>(0xED);
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+            plain = i + 1;
+        }
+    }
+    return out + FromUtf16(text.substr(plain));
+}
+
+namespace {
+
 // Upper-case forms, among non-ASCII characters, that contain ASCII letters:
 // every such character of Unicode's full case mapping, with the rest of its
 // upper-case form (a modifier letter or a combining mark) kept.

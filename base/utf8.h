@@ -27,6 +27,15 @@ inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 std::u16string ToUtf16(std::string_view text);
 std::string FromUtf16(std::u16string_view text);
 
+// The same for names the system gives, which need not be valid UTF-16 (a
+// file's name may hold an unpaired surrogate): FromUtf16Exact writes an
+// unpaired surrogate as the three bytes UTF-8's pattern gives it (ED A0 80
+// to ED BF BF, as WTF-8 does), which no valid UTF-8 holds and ToUtf16Exact
+// reads back as that surrogate, so such a name comes back to the system as
+// it was given. Everything else is as above.
+std::u16string ToUtf16Exact(std::string_view text);
+std::string FromUtf16Exact(std::u16string_view text);
+
 // The text upper-cased character by character, Unicode-wide, as far as the
 // result can contain ASCII: ASCII letters and the characters whose full upper
 // case holds ASCII letters (such as U+017F, U+00DF, U+0149 or the ligature

@@ -18,7 +18,10 @@
 namespace platform {
 
 struct FolderEntry {
-    std::string name;                      // UTF-8; on POSIX the bytes as they are
+    // UTF-8; on POSIX the bytes as they are; on Windows an unpaired
+    // surrogate kept as base::utf8::FromUtf16Exact writes it, so that the
+    // name opens again (ReadPlainFile).
+    std::string name;
     bool regularFile;                      // a plain file, not a link, folder or device
     std::optional<std::int64_t> modified;  // seconds since 1970-01-01 UTC; none when `error` says why
     // Why nothing could be learnt of the entry (the system's text); then it

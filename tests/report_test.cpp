@@ -100,6 +100,32 @@ TEST(ReportFindings, ManyHostsCountedFirst) {
     EXPECT_EQ(named(5000), (std::vector<std::string>{"shared uuid " + kA + ": 5000 hosts, the first 20:" + twenty}));
 }
 
+// Whoever creates a name on the share first owns it: a host's file is its
+// own when its computer account (DOMAIN\HOST$) created it.
+TEST(ReportOwner, TheHostsComputerAccountAndNoOther) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"CORP\\PC-01$", "pc-01", true},
+        {"corp.example\\pc-01$", "PC-01", true},
+        {"CORP\\PC-02$", "pc-01", false},  // another host
+        {"CORP\\PC-01", "pc-01", false},   // a user of the host's name
+        {"CORP\\PC-01$$", "pc-01", false},
+        {"CORP\\PC-0$", "pc-01", false},
+        {"BUILTIN\\Administrators", "pc-01", false},
+        {"PC-01$", "pc-01", false},  // no domain
+        {"\\PC-01$", "pc-01", false},
+        {"S-1-5-21-1-2-3-1104", "pc-01", false},
+    };
+    for (const auto& [owner, host, own] : cases) EXPECT_EQ(report::OwnedByItsHost(owner, host), own) << owner;
+
+    std::vector<HostFile> files = {host("pc-a", kA, {"02:00:00:00:00:01"}), host("pc-b", kB, {"02:00:00:00:00:02"}),
+                                   host("pc-c", "4c4c4544-0042-3510-8052-b4c04f563134", {"02:00:00:00:00:03"})};
+    files[0].owner = "CORP\\PC-A$";
+    files[1].owner = "CORP\\PC-C$";  // pc-c made pc-b's file
+    // files[2]: owners not shown (a share read from Linux): no finding.
+    EXPECT_EQ(lines(files),
+              (std::vector<std::string>{"foreign owner pc-b.txt: CORP\\x5cPC-C$, not the host's computer account"}));
+}
+
 // The placeholders as their pages list them, written out here rather than
 // read from the table the report keeps, with a word of the source each names.
 TEST(ReportFindings, EveryKnownPlaceholderWithItsSource) {

@@ -21,6 +21,31 @@ TEST(Utf16, RoundTripAndReplacement) {
     EXPECT_EQ(FromUtf16(std::u16string{0xD83D, 0xDBFF}), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+// A name the system gives comes back as it was: an unpaired surrogate, high
+// or low, at either end or between others, survives the way there and back;
+// what is valid is converted as ever.
+TEST(Utf16, NamesComeBackExactly) {
+    const std::u16string names[] = {
+        {u'p', u'c', 0xD800, u'x'},       {0xDC00},
+        {0xDBFF, u'.', u't', u'x', u't'}, {u'a', 0xDFFF},
+        {0xD83D, 0xDE00, 0xDC00, 0xD800}, {u'a', 0x00E9, 0x20AC},
+    };
+    for (const std::u16string& name : names) {
+        const std::string bytes = FromUtf16Exact(name);
+        EXPECT_EQ(ToUtf16Exact(bytes), name);
+    }
+    // An unpaired surrogate's bytes: UTF-8's pattern, which valid text
+    // never holds.
+    const std::string lone = FromUtf16Exact(std::u16string{u'p', 0xD800});
+    EXPECT_EQ(lone, "p\xED\xA0\x80");
+    EXPECT_EQ(SequenceLength(lone, 1), 0u);
+    EXPECT_EQ(FromUtf16Exact(std::u16string{0xDFFF}), "\xED\xBF\xBF");
+    // A pair is the character; other invalid bytes are still U+FFFD, and the
+    // last code point before the surrogates (U+D7FF) is itself.
+    EXPECT_EQ(FromUtf16Exact(std::u16string{0xD83D, 0xDE00}), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(ToUtf16Exact("a\xFF\xED\x9F\xBF\xED\xA0"), (std::u16string{u'a', 0xFFFD, 0xD7FF, 0xFFFD, 0xFFFD}));
+}
+
 // Forms that are not well formed count one invalid unit per byte, so each
 // byte becomes one U+FFFD.
 TEST(Utf16, IllFormedSequencesAreReplacedBytewise) {

@@ -16,6 +16,7 @@
 #include "cmd/collection-report/report.h"
 #include "platform/arguments.h"
 #include "platform/console.h"
+#include "platform/file_owner.h"
 #include "platform/folder.h"
 #include "platform/output_file.h"
 #include "platform/startup.h"
@@ -183,6 +184,7 @@ std::expected<Folder, base::Error> readHosts(const std::string& folder, unsigned
         }
         files[index].identity =
             err ? std::unexpected(base::Error{"cannot read it: " + err->text}) : document::ReadDocument(*bytes);
+        files[index].owner = platform::FileOwner(folder, *name);
     });
     return found;
 }

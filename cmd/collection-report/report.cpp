@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "base/ascii.h"
 #include "base/hex.h"
 #include "base/parallel.h"
 #include "base/utf8.h"
@@ -125,6 +126,17 @@ void csvField(std::string& line, std::string_view value) {
 
 std::span<const Placeholder> KnownPlaceholders() { return kPlaceholders; }
 
+bool OwnedByItsHost(std::string_view owner, std::string_view host) {
+    const std::size_t slash = owner.rfind('\\');
+    if (slash == std::string_view::npos || slash == 0) return false;
+    const std::string_view account = owner.substr(slash + 1);
+    if (account.size() != host.size() + 1 || account.back() != '$') return false;
+    for (std::size_t i = 0; i < host.size(); ++i) {
+        if (base::LowerAscii(account[i]) != base::LowerAscii(host[i])) return false;
+    }
+    return true;
+}
+
 std::string_view HostOf(std::string_view fileName) {
     constexpr std::string_view suffix = ".txt";
     if (fileName.size() <= suffix.size() || !fileName.ends_with(suffix)) return {};
@@ -144,12 +156,15 @@ std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t n
                               const std::vector<PartialFile>& partials, unsigned threads) {
     Holders uuids, versions;
     std::vector<MacHolder> macAddresses;
-    std::vector<Finding> bad, stale;
+    std::vector<Finding> bad, stale, foreign;
     const std::int64_t oldest = now - static_cast<std::int64_t>(staleDays) * 86400;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const HostFile& f = files[i];
         if (f.modified && *f.modified < oldest) {
             stale.push_back({FindingKind::StaleFile, f.host, IsoTime(*f.modified), {i}});
+        }
+        if (f.owner && !OwnedByItsHost(*f.owner, f.host)) {
+            foreign.push_back({FindingKind::ForeignOwner, f.host, *f.owner, {i}});
         }
         if (!f.identity) {
             bad.push_back({FindingKind::BadFile, f.host, f.identity.error().text, {i}});
@@ -195,6 +210,7 @@ std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t n
             out.push_back({FindingKind::PlaceholderUuid, std::string(uuid), std::string(source), hosts});
     });
     shared(FindingKind::SharedMac, macs, out);
+    out.insert(out.end(), foreign.begin(), foreign.end());
     out.insert(out.end(), bad.begin(), bad.end());
     out.insert(out.end(), stale.begin(), stale.end());
     for (const PartialFile& p : partials) {
@@ -293,6 +309,9 @@ std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, in
             return "mac addresses changed on " + ForConsole(files[f.hosts[0]].host) + ": added " +
                    (f.subject.empty() ? "none" : ReasonForConsole(f.subject)) + "; removed " +
                    (f.detail.empty() ? "none" : ReasonForConsole(f.detail));
+        case FindingKind::ForeignOwner:
+            return "foreign owner " + ForConsole(f.subject) + ".txt: " + ReasonForConsole(f.detail) +
+                   ", not the host's computer account";
         case FindingKind::NewHost:
             return "new host " + ForConsole(f.subject) + ": a file now, no row in the earlier report";
         case FindingKind::GoneHost:
@@ -354,6 +373,7 @@ constexpr std::string_view kindName(FindingKind kind) {
         case FindingKind::Versions: return "version";
         case FindingKind::UuidChanged: return "uuid_changed";
         case FindingKind::MacsChanged: return "mac_addresses_changed";
+        case FindingKind::ForeignOwner: return "foreign_owner";
         case FindingKind::NewHost: return "new_host";
         case FindingKind::GoneHost: return "gone_host";
         case FindingKind::UnreportedHost: return "unreported_host";

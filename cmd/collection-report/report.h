@@ -24,7 +24,14 @@ struct HostFile {
     std::string host;
     std::optional<std::int64_t> modified;  // seconds since 1970-01-01 UTC; unknown when the file could not be looked at
     std::expected<Identity, base::Error> identity;
+    // The file's owner (DOMAIN\NAME), where the system shows owners.
+    std::optional<std::string> owner = std::nullopt;
 };
+
+// Whether `owner` (DOMAIN\NAME, or a SID's text) is the computer account of
+// `host`, the account a host's own copy to the share runs as: NAME is the
+// host's name and "$", in any case, of any domain.
+bool OwnedByItsHost(std::string_view owner, std::string_view host);
 
 // A UUID that firmware reports for many machines, and the public page that
 // lists it.
@@ -39,8 +46,9 @@ enum class FindingKind {
     SharedUuid,
     PlaceholderUuid,
     SharedMac,
-    UuidChanged,  // since the earlier report: subject the UUID now, detail the one then
-    MacsChanged,  // subject the addresses added, detail those removed (each list blank-separated)
+    UuidChanged,   // since the earlier report: subject the UUID now, detail the one then
+    MacsChanged,   // subject the addresses added, detail those removed (each list blank-separated)
+    ForeignOwner,  // subject the host, detail the file's owner: not the host's computer account
     BadFile,
     StaleFile,
     PartialFile,

@@ -5,6 +5,7 @@
 
 #include "platform/folder.h"
 #include "platform/system_message.h"
+#include "platform/windows/folder_path.h"
 #include "platform/windows/handle.h"
 #include "platform/windows/wide.h"
 
@@ -20,10 +21,7 @@ std::int64_t unixSeconds(FILETIME t) {
     return ticks / 10000000 - 11644473600;
 }
 
-std::wstring join(const std::string& folder, const std::string& name) {
-    const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
-    return toWide(separated ? folder + name : folder + "\\" + name);
-}
+std::wstring join(const std::string& folder, const std::string& name) { return FolderEntryPath(folder, name); }
 
 }  // namespace
 
@@ -40,7 +38,7 @@ std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::strin
         if (name == L"." || name == L"..") continue;
         const DWORD a = found.dwFileAttributes;
         const bool plain = (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
-        entries.push_back({fromWide(name), plain, unixSeconds(found.ftLastWriteTime)});
+        entries.push_back({fromWideExact(name), plain, unixSeconds(found.ftLastWriteTime)});
     } while (FindNextFileW(find, &found));
     const DWORD err = GetLastError();
     FindClose(find);

@@ -19,4 +19,15 @@ inline std::string fromWide(std::wstring_view text) {
     return base::utf8::FromUtf16(std::u16string(text.begin(), text.end()));
 }
 
+// A name the system gave, and back, exactly: an unpaired surrogate is kept
+// (base::utf8::FromUtf16Exact), so the name opens again.
+inline std::wstring toWideExact(std::string_view text) {
+    const std::u16string u = base::utf8::ToUtf16Exact(text);
+    return std::wstring(u.begin(), u.end());
+}
+
+inline std::string fromWideExact(std::wstring_view text) {
+    return base::utf8::FromUtf16Exact(std::u16string(text.begin(), text.end()));
+}
+
 }  // namespace platform

@@ -86,7 +86,18 @@ EXPECTED
 hosts=8
 [ -z "$wine" ] && hosts=9
 findings=$(grep -c . <<<"$expected")
-[ "$(tr -d '\r' <"$tmp/stdout")" = "$expected"$'\n'"$hosts hosts, $findings findings" ] ||
+# Each file read has an owner on Windows. Wine gives every file the account
+# it runs as, never a host's computer account (DOMAIN\HOST$): under Wine,
+# each file read is a foreign owner's, and on Linux owners are not read.
+owners=
+if [ -n "$wine" ]; then
+  owners=$(tr -d '\r' <"$tmp/stdout" | grep '^foreign owner ' | sed 's/^foreign owner \([^:]*\): .*, not the host.s computer account$/\1/' |
+    tr '\n' ' ')
+  [ "$owners" = "=formula.txt cut.txt pc-alpha.txt pc-beta.txt pc-delta.txt pc-gamma.txt " ] ||
+    fail "the files of foreign owners under Wine: $owners"
+  findings=$((findings + 6))
+fi
+[ "$(tr -d '\r' <"$tmp/stdout" | grep -v '^foreign owner ')" = "$expected"$'\n'"$hosts hosts, $findings findings" ] ||
   fail "the findings: $(diff <(echo "$expected") "$tmp/stdout")"
 
 # The CSV: a header and one row per host in name order, each field quoted,
@@ -126,7 +137,7 @@ assert len(doc['findings']) == len(lines), (len(doc['findings']), len(lines))
 kinds = {'shared uuid': 'shared_uuid', 'placeholder uuid': 'placeholder_uuid', 'shared mac': 'shared_mac',
          'bad file': 'bad_file', 'stale file': 'stale_file', 'partial file': 'partial_file', 'version': 'version',
          'uuid changed on': 'uuid_changed', 'mac addresses changed on': 'mac_addresses_changed',
-         'new host': 'new_host', 'gone host': 'gone_host', 'unreported host': 'unreported_host',
+         'foreign owner': 'foreign_owner', 'new host': 'new_host', 'gone host': 'gone_host', 'unreported host': 'unreported_host',
          'unknown host': 'unknown_host'}
 for finding, line in zip(doc['findings'], lines):
     assert kinds[next(k for k in kinds if line.startswith(k + ' '))] == finding['kind'], (finding, line)
@@ -222,14 +233,18 @@ for list in expected.txt intune.csv; do
     fail "--expect $list: $got"
 done
 
-# A folder of one good, fresh file: no findings, status 0; --days 0 makes it
-# stale.
+# A folder of one good, fresh file: no findings, status 0 (under Wine, its
+# owner's one, status 1); --days 0 makes it stale.
 mkdir "$tmp/clean"
 cp "$tmp/drop/pc-delta.txt" "$tmp/clean/"
 touch "$tmp/clean/pc-delta.txt"
 status=0
 out=$(run "$report" "$(native "$tmp/clean")" | tr -d '\r') || status=$?
-if [ "$status" != 0 ] || [ "$out" != "1 host, 0 findings" ]; then fail "the clean folder: $status, $out"; fi
+clean_status=0 clean_out="1 host, 0 findings"
+if [ -n "$wine" ]; then
+  clean_status=1 clean_out="$(grep '^foreign owner pc-delta.txt: ' <<<"$out")"$'\n'"1 host, 1 finding"
+fi
+if [ "$status" != "$clean_status" ] || [ "$out" != "$clean_out" ]; then fail "the clean folder: $status, $out"; fi
 touch -d '1 hour ago' "$tmp/clean/pc-delta.txt"
 status=0
 out=$(run "$report" --days 0 "$(native "$tmp/clean")" | tr -d '\r') || status=$?
@@ -263,7 +278,7 @@ done
 [[ "$(own "$clean" --csv)" == "collection-report: --csv needs a value"* ]] || fail "--csv with no value"
 status=0
 run "$report" --days 36500 "$clean" >/dev/null || status=$?
-[ "$status" = 0 ] || fail "--days 36500 ended with $status"
+[ "$status" = "$clean_status" ] || fail "--days 36500 ended with $status"
 # --help and --version: on standard output, status 0.
 [ "$(run "$report" --help | tr -d '\r')" = "usage: collection-report [--days N] [--since EARLIER.csv] [--expect FILE] [--csv FILE] [--json FILE] [--threads N] FOLDER" ] || fail "--help"
 [[ "$(run "$report" --version | tr -d '\r')" =~ ^collection-report\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version"
@@ -295,7 +310,9 @@ if [ -z "$wine" ]; then
       fail "standard output $redirect: $(cat "$tmp/stderr")"
   done
 fi
-run "$report" --csv "$(native "$tmp/csv/hosts.csv")" "$clean" >/dev/null
+status=0
+run "$report" --csv "$(native "$tmp/csv/hosts.csv")" "$clean" >/dev/null || status=$?
+[ "$status" = "$clean_status" ] || fail "the CSV replaced: status $status"
 head -1 "$tmp/csv/hosts.csv" | grep -q '^host,' || fail "the CSV replaced"
 [ -z "$(find "$tmp/csv" -name '*.tmp')" ] || fail "a pending CSV left: $(ls "$tmp/csv")"
 echo "ok: $hosts hosts, $findings findings; CSV; a clean folder; its own failures"
