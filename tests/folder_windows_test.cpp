@@ -1,7 +1,7 @@
 // The folder of untrusted files on Windows, on a real file system (under
 // Wine in CI): a name opened as the listing gave it, and a file's owner.
-#include <windows.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 
@@ -41,7 +41,8 @@ TEST(WindowsFolder, ANameIsOpenedAsTheListingGaveIt) {
     makeFile(dir.path(), L"pc.", "with the dot");
     const auto entries = ListFolder(dir.path().string());
     ASSERT_TRUE(entries.has_value()) << entries.error().text;
-    const bool listed = std::any_of(entries->begin(), entries->end(), [](const FolderEntry& e) { return e.name == "pc."; });
+    const bool listed =
+        std::any_of(entries->begin(), entries->end(), [](const FolderEntry& e) { return e.name == "pc."; });
     if (!listed) GTEST_SKIP() << "this file system drops a name's trailing dot";
     std::string bytes;
     ASSERT_FALSE(ReadPlainFile(dir.path().string(), "pc.", 100, bytes).has_value());

@@ -14,9 +14,8 @@ namespace platform {
 std::optional<std::string> FileOwner(const std::string& folder, const std::string& name) {
     // READ_CONTROL alone: the owner is read even where the bytes may not be.
     const WindowsHandle file(CreateFileW(FolderEntryPath(folder, name).c_str(), READ_CONTROL,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                         nullptr));
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.valid()) return std::nullopt;
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
