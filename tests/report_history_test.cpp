@@ -140,7 +140,6 @@ TEST(ReportEarlier, ACsvThatCannotBeReadSaysWhy) {
          "line 3: the uuid is not one"},
         {header + "a,t," + kA + ",02:00:00:00:00:01 02-00-00-00-00-02,ok\n", "line 2: a MAC address that is not one"},
         {header + ",t,,,bad\n", "line 2: no host"},
-        {header + "PC,t,,,bad\npc,t,,,bad\n", "the host pc has two rows"},
         {header + "a,\"t\n", "line 2: a quoted field that never ends"},
     };
     for (const auto& [text, expected] : cases) {
@@ -149,6 +148,13 @@ TEST(ReportEarlier, ACsvThatCannotBeReadSaysWhy) {
         ASSERT_FALSE(read);
         EXPECT_EQ(read.error().text, expected);
     }
+    // Two rows of one name (PC01.txt beside pc01.txt on a share read from
+    // Linux): the first is kept, as the folder's first file of the name is.
+    const auto twice = report::ReadEarlierReport(pieces(header + "PC,t1,,,bad\npc,t2,,,bad\nb,t,,,bad\n"));
+    ASSERT_TRUE(twice);
+    ASSERT_EQ(twice->size(), 2u);
+    EXPECT_EQ((*twice)[1].host, "PC");
+    EXPECT_EQ((*twice)[1].fileTime, "t1");
     // A read that fails is the error.
     const auto failing = [](const std::function<bool(std::string_view)>&) {
         return std::optional<base::Error>{base::Error{"Permission denied"}};

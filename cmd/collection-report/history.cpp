@@ -139,11 +139,13 @@ std::expected<std::vector<EarlierHost>, base::Error> ReadEarlierReport(const Rea
     if (!haveHeader) return std::unexpected(base::Error{"line 1: no header"});
     std::stable_sort(hosts.begin(), hosts.end(),
                      [](const EarlierHost& a, const EarlierHost& b) { return NameKey(a.host) < NameKey(b.host); });
-    for (std::size_t i = 1; i < hosts.size(); ++i) {
-        if (NameKey(hosts[i].host) == NameKey(hosts[i - 1].host)) {
-            return std::unexpected(base::Error{"the host " + hosts[i].host + " has two rows"});
-        }
-    }
+    // Two rows of one name, as a folder on a share read from Linux can give
+    // (PC01.txt beside pc01.txt): the first is the host's, as the folder's
+    // first file of a name is.
+    hosts.erase(
+        std::unique(hosts.begin(), hosts.end(),
+                    [](const EarlierHost& a, const EarlierHost& b) { return NameKey(a.host) == NameKey(b.host); }),
+        hosts.end());
     return hosts;
 }
 

@@ -35,8 +35,8 @@ inline constexpr std::string_view kEarlierColumns[] = {"host", "file_time", "uui
 
 // The rows of the earlier report whose CSV is handed over a piece at a time
 // by `read` (the CSV --csv writes, or a spreadsheet's copy of it), sorted by
-// NameKey. A missing column, a host twice, a row of status "ok" whose UUID
-// or address is not one: an error with its line.
+// NameKey, the first row of a name kept. A missing column, a row of status
+// "ok" whose UUID or address is not one: an error with its line.
 std::expected<std::vector<EarlierHost>, base::Error> ReadEarlierReport(
     const std::function<std::optional<base::Error>(const std::function<bool(std::string_view)>&)>& read);
 
