@@ -189,6 +189,54 @@ std::expected<Folder, base::Error> readHosts(const std::string& folder, unsigned
     return found;
 }
 
+// What the folder is compared with: the earlier report (--since) and the
+// hosts expected (--expect), each read whole before the folder is.
+struct Comparisons {
+    std::optional<std::vector<report::EarlierHost>> earlier;
+    std::optional<std::vector<std::string>> expected;
+};
+
+std::expected<Comparisons, base::Error> readComparisons(const Options& o) {
+    const auto reader = [](const std::string& path) {
+        return [&path](const std::function<bool(std::string_view)>& piece) {
+            return platform::ReadFileInPieces(path, kPiece, piece);
+        };
+    };
+    Comparisons c;
+    if (!o.sincePath.empty()) {
+        auto read = report::ReadEarlierReport(reader(o.sincePath));
+        if (!read)
+            return std::unexpected(
+                base::Error{"cannot read the earlier report " + o.sincePath + ": " + read.error().text});
+        c.earlier = std::move(*read);
+    }
+    if (!o.expectPath.empty()) {
+        auto read = report::ReadExpectedHosts(reader(o.expectPath));
+        if (!read)
+            return std::unexpected(
+                base::Error{"cannot read the expected hosts " + o.expectPath + ": " + read.error().text});
+        c.expected = std::move(*read);
+    }
+    return c;
+}
+
+// Every finding, in the order the report lists them.
+std::vector<report::Finding> findingsOf(const Options& o, const Folder& folder, const Comparisons& against,
+                                        unsigned threads) {
+    auto findings =
+        report::Findings(folder.files, static_cast<std::int64_t>(std::time(nullptr)), o.days, folder.partials, threads);
+    if (against.earlier) {
+        for (report::Finding& f : report::ChangeFindings(folder.files, *against.earlier))
+            findings.push_back(std::move(f));
+    }
+    if (against.expected) {
+        for (report::Finding& f : report::ExpectFindings(folder.files, *against.expected))
+            findings.push_back(std::move(f));
+    }
+    report::OrderFindings(findings);
+    return findings;
+}
+
 // A file of the report (the CSV, the JSON), under a name of its own until
 // it is whole: `write` hands it its pieces.
 std::optional<base::Error> writeFile(const std::string& path,
@@ -230,23 +278,8 @@ int main(int argc, char** argv) {
         return written ? 0 : cannot(std::string(kNoOutput));
     }
     if (!platform::StandardOutputIsOpen()) return cannot(std::string(kNoOutput));
-    const auto reader = [](const std::string& path) {
-        return [&path](const std::function<bool(std::string_view)>& piece) {
-            return platform::ReadFileInPieces(path, kPiece, piece);
-        };
-    };
-    std::vector<report::EarlierHost> earlier;
-    if (!options->sincePath.empty()) {
-        auto read = report::ReadEarlierReport(reader(options->sincePath));
-        if (!read) return cannot("cannot read the earlier report " + options->sincePath + ": " + read.error().text);
-        earlier = std::move(*read);
-    }
-    std::vector<std::string> expected;
-    if (!options->expectPath.empty()) {
-        auto read = report::ReadExpectedHosts(reader(options->expectPath));
-        if (!read) return cannot("cannot read the expected hosts " + options->expectPath + ": " + read.error().text);
-        expected = std::move(*read);
-    }
+    const auto against = readComparisons(*options);
+    if (!against) return cannot(against.error().text);
     const unsigned threads = options->threads != 0 ? options->threads : defaultThreads();
     const auto folder = readHosts(options->folder, threads);
     if (!folder) return cannot(folder.error().text);
@@ -260,15 +293,7 @@ int main(int argc, char** argv) {
         if (auto err = writeFile(options->csvPath, csv)) return cannot("cannot write the CSV: " + err->text);
     }
 
-    auto findings = report::Findings(files, static_cast<std::int64_t>(std::time(nullptr)), options->days,
-                                     folder->partials, threads);
-    if (!options->sincePath.empty()) {
-        for (report::Finding& f : report::ChangeFindings(files, earlier)) findings.push_back(std::move(f));
-    }
-    if (!options->expectPath.empty()) {
-        for (report::Finding& f : report::ExpectFindings(files, expected)) findings.push_back(std::move(f));
-    }
-    report::OrderFindings(findings);
+    const auto findings = findingsOf(*options, *folder, *against, threads);
     if (!options->jsonPath.empty()) {
         const auto json = [&](const std::function<void(std::string_view)>& put) {
             report::WriteJson(files, findings, put, threads);
