@@ -10,6 +10,9 @@
 # stand-in is powershell.exe; links are not made (Wine shows a Unix link to a
 # file as the file).
 set -euo pipefail
+# A command that fails where no check expects it says so, with its line.
+set -o errtrace
+trap 'echo "FAILED: line $LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' ERR
 report=$(realpath "$1") collection=$(realpath "$2") standin=$(realpath "$3") example=$(cd "$4" && pwd) wine=${5:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -91,10 +94,10 @@ findings=$(grep -c . <<<"$expected")
 # each file read is a foreign owner's, and on Linux owners are not read.
 owners=
 if [ -n "$wine" ]; then
-  owners=$(tr -d '\r' <"$tmp/stdout" | grep '^foreign owner ' | sed 's/^foreign owner \([^:]*\): .*, not the host.s computer account$/\1/' |
+  owners=$(tr -d '\r' <"$tmp/stdout" | sed -n 's/^foreign owner \([^:]*\): .*, not the host.s computer account$/\1/p' |
     tr '\n' ' ')
   [ "$owners" = "=formula.txt cut.txt pc-alpha.txt pc-beta.txt pc-delta.txt pc-gamma.txt " ] ||
-    fail "the files of foreign owners under Wine: $owners"
+    fail "the files of foreign owners under Wine: $owners; the report printed: $(cat "$tmp/stdout")"
   findings=$((findings + 6))
 fi
 [ "$(tr -d '\r' <"$tmp/stdout" | grep -v '^foreign owner ')" = "$expected"$'\n'"$hosts hosts, $findings findings" ] ||

@@ -144,7 +144,10 @@ cmp -s "$data/collection.txt" "$share/$host.txt" || fail "the share's $host.txt 
 [ "$(ls "$share")" = "$host.txt" ] || fail "the share holds: $(ls "$share")"
 [ "$(value LastRunPush)" = copied ] || fail "the record of a push: $(value LastRunPush)"
 out=$("$wine" "$program/collection-report.exe" "$(winpath "$share")" 2>&1 | tr -d '\r') || true
-[ "$out" = "1 host, 0 findings" ] || fail "collection-report on the share: $out"
+# Wine keeps no owners of its own: the file is the account Wine runs as,
+# never the host's computer account, so it is a foreign owner's here.
+[ "$out" = "foreign owner $host.txt: $(sed -n 's/^foreign owner [^:]*: \(.*\), not the host.s computer account$/\1/p' <<<"$out"), not the host's computer account"$'\n'"1 host, 1 finding" ] ||
+  fail "collection-report on the share: $out"
 echo "the share: $host.txt byte for byte, nothing else"
 
 # Values of Share that must run nothing, write nothing anywhere, and end
