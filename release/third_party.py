@@ -56,7 +56,7 @@ COMPONENTS = {
 # link takes no code from them but a reference to that DLL, which Windows
 # loads from System32 when the executable starts (tests/release/
 # check-imports.sh holds collection.exe to kernel32.dll and msvcrt.dll;
-# collection-report.exe takes shell32.dll too, collection-task.exe advapi32,
+# collection-report.exe takes advapi32.dll and shell32.dll too, collection-task.exe advapi32,
 # bcrypt, ole32 and shell32).
 IMPORT_LIBRARIES = {'libkernel32.a': 'kernel32.dll', 'libmsvcrt.a': 'msvcrt.dll', 'libadvapi32.a': 'advapi32.dll',
                     'libuser32.a': 'user32.dll', 'libshell32.a': 'shell32.dll', 'libole32.a': 'ole32.dll',
@@ -65,7 +65,7 @@ SYSTEM_LIBRARIES = {
     'kernel32.dll': 'The Windows API: processes, files, consoles',
     'msvcrt.dll': 'The C runtime of Windows',
     'shell32.dll': 'The Windows shell, for the command line split into arguments and the known folders',
-    'advapi32.dll': 'The Windows registry',
+    'advapi32.dll': 'The Windows registry and security: the task\'s record, a file\'s owner',
     'bcrypt.dll': "Windows' cryptographic primitives, for its random source",
     'ole32.dll': 'COM, for the memory the known folders are returned in',
 }
