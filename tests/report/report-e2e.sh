@@ -150,6 +150,17 @@ shared = next(f for f in doc['findings'] if f['kind'] == 'shared_uuid')
 assert shared['hosts'] == ['pc-alpha', 'pc-beta'] and shared['detail'] is None, shared
 PY
 
+# What one thread prints for ARGS... is what every core prints, byte for
+# byte, and both end with the same status.
+same_as_one_thread() {
+  local one=0 every=0
+  run "$report" --threads 1 "$@" >"$tmp/one.out" 2>&1 || one=$?
+  run "$report" "$@" >"$tmp/every.out" 2>&1 || every=$?
+  if [ "$one" != "$every" ] || ! cmp -s "$tmp/one.out" "$tmp/every.out"; then
+    fail "one thread and every core differ for $*: $(diff "$tmp/one.out" "$tmp/every.out")"
+  fi
+}
+
 # Every thread count gives the same bytes as one thread: the findings, the
 # CSV and the JSON.
 for threads in 1 3 64; do
@@ -213,6 +224,7 @@ g = next(x for x in doc['findings'] if x['kind'] == 'gone_host' and x['value'] =
 assert g['hosts'] == [] and g['detail'] == '2020-01-02T03:04:05Z', g
 assert f[('new_host', ('pc-new',))]['value'] == 'pc-new'
 PY
+same_as_one_thread --since "$(native "$tmp/resaved.csv")" "$(native "$tmp/later")"
 # An earlier report that cannot be read: 2, and the line at fault.
 { head -3 "$tmp/report.csv"; printf '"pc-x","2026-12-01T06:00:00Z","v","not a uuid","","","","ok"\r\n'; } >"$tmp/broken.csv"
 status=0
@@ -235,6 +247,8 @@ for list in expected.txt intune.csv; do
   [ "$got" = $'unreported host pc-missing: expected, no file\nunknown host pc-gamma: a file, not expected\nunknown host pc-new: a file, not expected' ] ||
     fail "--expect $list: $got"
 done
+
+same_as_one_thread --expect "$(native "$tmp/intune.csv")" --since "$(native "$tmp/report.csv")" "$(native "$tmp/later")"
 
 # A folder of one good, fresh file: no findings, status 0 (under Wine, its
 # owner's one, status 1); --days 0 makes it stale.
