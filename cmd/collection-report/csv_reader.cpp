@@ -6,116 +6,131 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-base::Error atLine(std::size_t line, const std::string& what) {
-    return base::Error{"line " + std::to_string(line) + ": " + what};
-}
+std::string atLine(std::size_t line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 bool isSeparator(char c) { return c == ',' || c == ';' || c == '\t'; }
 
 }  // namespace
 
-std::optional<base::Error> CsvReader::Feed(std::string_view piece, const CsvRowSink& row) {
-    const auto endField = [&]() -> std::optional<base::Error> {
-        if (fields.size() == kMaxCsvFields)
-            return atLine(line, "more than " + std::to_string(kMaxCsvFields) + " fields");
-        fields.push_back(std::move(field));
-        field.clear();
-        return std::nullopt;
-    };
-    const auto endRow = [&]() -> std::optional<base::Error> {
-        if (auto err = endField()) return err;
-        // A line with nothing on it is no row.
-        std::optional<base::Error> err;
-        if (fields.size() > 1 || !fields[0].empty() || rowStarted) err = row(fields, rowLine);
-        fields.clear();
-        rowStarted = false;
-        return err;
-    };
-    const auto add = [&](char c) -> std::optional<base::Error> {
-        if (field.size() == kMaxCsvField)
-            return atLine(line, "a field longer than " + std::to_string(kMaxCsvField) + " bytes");
-        field += c;
-        return std::nullopt;
-    };
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-        const char c = piece[i];
-        // The byte-order mark, which may come split across pieces.
-        if (atFileStart) {
-            if (c == kBom[bomMatched]) {
-                if (++bomMatched == kBom.size()) atFileStart = false;
-                continue;
-            }
-            if (bomMatched != 0) return atLine(1, "a broken byte-order mark");
-            atFileStart = false;
+// The steps below say why the reading stops in `failure` and return false;
+// plain text rather than an optional error keeps each step's flow simple.
+
+bool CsvReader::endField(std::string& failure) {
+    if (fields.size() == kMaxCsvFields) {
+        failure = atLine(line, "more than " + std::to_string(kMaxCsvFields) + " fields");
+        return false;
+    }
+    fields.push_back(std::move(field));
+    field.clear();
+    return true;
+}
+
+bool CsvReader::endRow(const CsvRowSink& row, std::string& failure) {
+    if (!endField(failure)) return false;
+    // A line with nothing on it is no row.
+    const bool isRow = fields.size() > 1 || !fields[0].empty() || rowStarted;
+    auto err = isRow ? row(fields, rowLine) : std::nullopt;
+    fields.clear();
+    rowStarted = false;
+    if (err) failure = std::move(err->text);
+    return failure.empty();
+}
+
+bool CsvReader::add(char c, std::string& failure) {
+    if (field.size() == kMaxCsvField) {
+        failure = atLine(line, "a field longer than " + std::to_string(kMaxCsvField) + " bytes");
+        return false;
+    }
+    field += c;
+    return true;
+}
+
+bool CsvReader::step(char c, const CsvRowSink& row, std::string& failure) {
+    // The byte-order mark, which may come split across pieces.
+    if (atFileStart) {
+        if (c == kBom[bomMatched]) {
+            if (++bomMatched == kBom.size()) atFileStart = false;
+            return true;
         }
-        if (state == State::AfterCarriageReturn) {
-            state = State::Start;
-            if (c == '\n') continue;
+        if (bomMatched != 0) {
+            failure = atLine(1, "a broken byte-order mark");
+            return false;
         }
-        if (state == State::Start) {
-            rowLine = fields.empty() ? line : rowLine;
-            if (c == '"') {
-                state = State::Quoted;
-                quoteLine = line;
-                rowStarted = true;
-                continue;
-            }
-            state = State::Unquoted;
-        }
-        if (state == State::Quoted) {
-            if (c == '"') {
-                state = State::QuoteInQuoted;
-            } else {
-                if (c == '\n') ++line;
-                if (auto err = add(c)) return err;
-            }
-            continue;
-        }
-        if (state == State::QuoteInQuoted) {
-            if (c == '"') {
-                state = State::Quoted;
-                if (auto err = add(c)) return err;
-                continue;
-            }
-            if (c != '\r' && c != '\n' && !(separator == 0 ? isSeparator(c) : c == separator)) {
-                return atLine(line, "text after a closing quote");
-            }
-            state = State::Unquoted;  // the separator or line end, below
-        }
-        // Unquoted.
-        if (separator == 0 && isSeparator(c)) separator = c;
-        if (c == separator) {
-            if (auto err = endField()) return err;
+        atFileStart = false;
+    }
+    if (state == State::AfterCarriageReturn) {
+        state = State::Start;
+        if (c == '\n') return true;
+    }
+    if (state == State::Start) {
+        rowLine = fields.empty() ? line : rowLine;
+        if (c == '"') {
+            state = State::Quoted;
+            quoteLine = line;
             rowStarted = true;
-            state = State::Start;
-        } else if (c == '\r' || c == '\n') {
-            if (auto err = endRow()) return err;
-            ++line;
-            state = c == '\r' ? State::AfterCarriageReturn : State::Start;
-        } else if (c == '"') {
-            return atLine(line, "a quote inside a field that does not begin with one");
-        } else if (auto err = add(c)) {
-            return err;
+            return true;
         }
+        state = State::Unquoted;
+    }
+    if (state == State::Quoted) {
+        if (c == '"') {
+            state = State::QuoteInQuoted;
+            return true;
+        }
+        if (c == '\n') ++line;
+        return add(c, failure);
+    }
+    if (state == State::QuoteInQuoted) {
+        if (c == '"') {
+            state = State::Quoted;
+            return add(c, failure);
+        }
+        if (c != '\r' && c != '\n' && !(separator == 0 ? isSeparator(c) : c == separator)) {
+            failure = atLine(line, "text after a closing quote");
+            return false;
+        }
+        state = State::Unquoted;  // the separator or line end, below
+    }
+    // Unquoted.
+    if (separator == 0 && isSeparator(c)) separator = c;
+    if (c == separator) {
+        rowStarted = true;
+        state = State::Start;
+        return endField(failure);
+    }
+    if (c == '\r' || c == '\n') {
+        if (!endRow(row, failure)) return false;
+        ++line;
+        state = c == '\r' ? State::AfterCarriageReturn : State::Start;
+        return true;
+    }
+    if (c == '"') {
+        failure = atLine(line, "a quote inside a field that does not begin with one");
+        return false;
+    }
+    return add(c, failure);
+}
+
+std::optional<base::Error> CsvReader::Feed(std::string_view piece, const CsvRowSink& row) {
+    std::string failure;
+    for (const char c : piece) {
+        if (!step(c, row, failure)) return base::Error{std::move(failure)};
     }
     return std::nullopt;
 }
 
 std::optional<base::Error> CsvReader::Finish(const CsvRowSink& row) {
-    if (atFileStart && bomMatched != 0) return atLine(1, "a broken byte-order mark");
-    if (state == State::Quoted) return atLine(quoteLine, "a quoted field that never ends");
-    if (state == State::Unquoted || state == State::QuoteInQuoted || !fields.empty()) {
-        // The last row, without its line end.
-        state = State::Start;
-        if (!field.empty() || !fields.empty() || rowStarted) {
-            fields.push_back(std::move(field));
-            field.clear();
-            std::optional<base::Error> err = row(fields, rowLine);
-            fields.clear();
-            return err;
-        }
-    }
-    return std::nullopt;
+    if (atFileStart && bomMatched != 0) return base::Error{atLine(1, "a broken byte-order mark")};
+    if (state == State::Quoted) return base::Error{atLine(quoteLine, "a quoted field that never ends")};
+    const bool open = state == State::Unquoted || state == State::QuoteInQuoted || !fields.empty();
+    if (!open || (field.empty() && fields.empty() && !rowStarted)) return std::nullopt;
+    // The last row, without its line end.
+    state = State::Start;
+    fields.push_back(std::move(field));
+    field.clear();
+    auto err = row(fields, rowLine);
+    fields.clear();
+    return err;
 }
 
 }  // namespace report

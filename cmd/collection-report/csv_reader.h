@@ -46,6 +46,12 @@ struct CsvReader {
     bool rowStarted = false;
     std::string field;
     std::vector<std::string> fields;
+
+    // One byte, and the ends of a field and of a row (csv_reader.cpp).
+    bool step(char c, const CsvRowSink& row, std::string& failure);
+    bool endField(std::string& failure);
+    bool endRow(const CsvRowSink& row, std::string& failure);
+    bool add(char c, std::string& failure);
 };
 
 }  // namespace report

@@ -60,12 +60,15 @@ std::optional<base::Error> eachRow(const Reader& read, const CsvRowSink& row) {
     return csv.Finish(row);
 }
 
-// Where each wanted header name is among `header`'s fields.
-std::optional<std::size_t> column(const std::vector<std::string>& header, std::string_view wanted) {
+constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+
+// Where the wanted header name is among `header`'s fields, or kNoColumn.
+// (Plain numbers, not optionals: the rows' code stays simple to follow.)
+std::size_t column(const std::vector<std::string>& header, std::string_view wanted) {
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (lower(trimmed(header[i])) == wanted) return i;
     }
-    return std::nullopt;
+    return kNoColumn;
 }
 
 Finding one(FindingKind kind, std::string subject, std::string detail, std::optional<std::size_t> host) {
@@ -92,20 +95,21 @@ std::string NameKey(std::string_view name) {
 
 std::expected<std::vector<EarlierHost>, base::Error> ReadEarlierReport(const Reader& read) {
     std::vector<EarlierHost> hosts;
-    std::optional<std::size_t> at[std::size(kEarlierColumns)];
+    std::size_t at[std::size(kEarlierColumns)] = {};
     bool haveHeader = false;
     const auto err =
         eachRow(read, [&](std::vector<std::string>& fields, std::size_t line) -> std::optional<base::Error> {
             if (!haveHeader) {
                 for (std::size_t c = 0; c < std::size(kEarlierColumns); ++c) {
                     at[c] = column(fields, kEarlierColumns[c]);
-                    if (!at[c]) return atLine(line, "no column " + std::string(kEarlierColumns[c]) + " in the header");
+                    if (at[c] == kNoColumn)
+                        return atLine(line, "no column " + std::string(kEarlierColumns[c]) + " in the header");
                 }
                 haveHeader = true;
                 return std::nullopt;
             }
             const auto field = [&](std::size_t c) -> std::string_view {
-                return *at[c] < fields.size() ? value(fields[*at[c]]) : std::string_view{};
+                return at[c] < fields.size() ? value(fields[at[c]]) : std::string_view{};
             };
             EarlierHost h;
             h.host = std::string(field(0));
@@ -152,21 +156,21 @@ std::expected<std::vector<EarlierHost>, base::Error> ReadEarlierReport(const Rea
 std::expected<std::vector<std::string>, base::Error> ReadExpectedHosts(const Reader& read) {
     std::vector<std::string> names;
     bool first = true;
-    std::optional<std::size_t> nameColumn;  // none: one name a line
+    std::size_t nameColumn = kNoColumn;  // kNoColumn: one name a line
     const auto err =
         eachRow(read, [&](std::vector<std::string>& fields, std::size_t line) -> std::optional<base::Error> {
             if (first) {
                 first = false;
                 for (const std::string_view wanted : kNameColumns) {
                     nameColumn = column(fields, wanted);
-                    if (nameColumn) return std::nullopt;
+                    if (nameColumn != kNoColumn) return std::nullopt;
                 }
                 if (fields.size() > 1)
                     return atLine(line, "a CSV without a name column (Name, Device name, ComputerName)");
             }
             std::string_view name;
-            if (nameColumn) {
-                if (*nameColumn < fields.size()) name = trimmed(fields[*nameColumn]);
+            if (nameColumn != kNoColumn) {
+                if (nameColumn < fields.size()) name = trimmed(fields[nameColumn]);
             } else {
                 if (fields.size() > 1) return atLine(line, "more than one name on the line");
                 name = trimmed(fields[0]);
