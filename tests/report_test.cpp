@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "cmd/collection-report/report.h"
 
@@ -87,10 +86,10 @@ TEST(ReportFindings, EachKindWithItsHosts) {
 TEST(ReportFindings, ManyHostsCountedFirst) {
     const auto named = [](std::size_t n) {
         std::vector<HostFile> files;
-        char name[16];
         for (std::size_t i = 0; i < n; ++i) {
-            (void)std::snprintf(name, sizeof name, "pc%04zu", i);
-            files.push_back(host(name, kA, {}));
+            const std::string digits = std::to_string(i);
+            files.push_back(
+                host("pc" + std::string(4 - std::min<std::size_t>(digits.size(), 4), '0') + digits, kA, {}));
         }
         return lines(files);
     };
