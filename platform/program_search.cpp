@@ -5,12 +5,6 @@ namespace platform {
 
 namespace {
 
-std::string lowerAsciiString(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = base::LowerAscii(c);
-    return out;
-}
-
 std::vector<std::string> split(std::string_view value, char separator) {
     std::vector<std::string> parts;
     for (;;) {
@@ -64,14 +58,14 @@ std::vector<std::string> pathExtensions(std::optional<std::string_view> pathext)
     for (std::string& e : split(value, ';')) {
         if (e.empty()) continue;
         if (e.front() != '.') e.insert(e.begin(), '.');
-        exts.push_back(lowerAsciiString(e));
+        exts.push_back(base::LowerAscii(e));
     }
     return exts;
 }
 
 std::vector<std::string> windowsCandidateNames(std::string_view program, const std::vector<std::string>& extensions) {
     std::vector<std::string> names;
-    const std::string lowered = lowerAsciiString(program);
+    const std::string lowered = base::LowerAscii(program);
     for (const std::string& e : extensions) {
         if (lowered.size() > e.size() && lowered.ends_with(e)) {
             names.emplace_back(program);

@@ -9,14 +9,6 @@ namespace platform {
 
 namespace {
 
-bool equalFold(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (base::LowerAscii(a[i]) != base::LowerAscii(b[i])) return false;
-    }
-    return true;
-}
-
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -91,9 +83,11 @@ std::optional<std::string> reason(std::string_view why) {
 bool IsDeviceName(std::string_view name) {
     const std::string_view stem = name.substr(0, name.find('.'));
     for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-        if (equalFold(stem, device)) return true;
+        if (base::EqualIgnoringAsciiCase(stem, device)) return true;
     }
-    if (stem.size() < 4 || (!equalFold(stem.substr(0, 3), "COM") && !equalFold(stem.substr(0, 3), "LPT"))) return false;
+    if (stem.size() < 4 || (!base::EqualIgnoringAsciiCase(stem.substr(0, 3), "COM") &&
+                            !base::EqualIgnoringAsciiCase(stem.substr(0, 3), "LPT")))
+        return false;
     const std::string_view digit = stem.substr(3);
     // ¹ ² ³ in UTF-8, which Windows takes as the digits 1, 2 and 3 here.
     return (digit.size() == 1 && isDigit(digit[0])) || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||

@@ -22,12 +22,6 @@ base::Error atLine(std::size_t line, const std::string& what) {
     return base::Error{"line " + std::to_string(line) + ": " + what};
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = base::LowerAscii(c);
-    return out;
-}
-
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -66,7 +60,7 @@ constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 // (Plain numbers, not optionals: the rows' code stays simple to follow.)
 std::size_t column(const std::vector<std::string>& header, std::string_view wanted) {
     for (std::size_t i = 0; i < header.size(); ++i) {
-        if (lower(trimmed(header[i])) == wanted) return i;
+        if (base::LowerAscii(trimmed(header[i])) == wanted) return i;
     }
     return kNoColumn;
 }
@@ -90,7 +84,7 @@ std::string joined(const std::vector<std::string_view>& items) {
 
 std::string NameKey(std::string_view name) {
     const std::size_t dot = name.find('.');
-    return lower(name.substr(0, dot));
+    return base::LowerAscii(name.substr(0, dot));
 }
 
 std::expected<std::vector<EarlierHost>, base::Error> ReadEarlierReport(const Reader& read) {
@@ -117,14 +111,14 @@ std::expected<std::vector<EarlierHost>, base::Error> ReadEarlierReport(const Rea
             if (h.host.size() > kMaxName)
                 return atLine(line, "a host name longer than " + std::to_string(kMaxName) + " bytes");
             h.fileTime = std::string(field(1).substr(0, 64));
-            h.ok = lower(trimmed(field(4))) == "ok";
+            h.ok = base::LowerAscii(trimmed(field(4))) == "ok";
             if (h.ok) {
-                h.uuid = lower(trimmed(field(2)));
+                h.uuid = base::LowerAscii(trimmed(field(2)));
                 if (!hostinfo::IsCanonicalUuid(h.uuid)) return atLine(line, "the uuid is not one");
                 std::string_view macs = field(3);
                 while (!(macs = trimmed(macs)).empty()) {
                     const std::size_t end = std::min(macs.find_first_of(" \t"), macs.size());
-                    std::string mac = lower(macs.substr(0, end));
+                    std::string mac = base::LowerAscii(macs.substr(0, end));
                     macs.remove_prefix(end);
                     if (!hostinfo::IsCanonicalMac(mac)) return atLine(line, "a MAC address that is not one");
                     if (h.macs.size() == document::kMaxMacAddresses) {

@@ -130,11 +130,8 @@ bool OwnedByItsHost(std::string_view owner, std::string_view host) {
     const std::size_t slash = owner.rfind('\\');
     if (slash == std::string_view::npos || slash == 0) return false;
     const std::string_view account = owner.substr(slash + 1);
-    if (account.size() != host.size() + 1 || account.back() != '$') return false;
-    for (std::size_t i = 0; i < host.size(); ++i) {
-        if (base::LowerAscii(account[i]) != base::LowerAscii(host[i])) return false;
-    }
-    return true;
+    return account.size() == host.size() + 1 && account.back() == '$' &&
+           base::EqualIgnoringAsciiCase(account.substr(0, host.size()), host);
 }
 
 std::string_view HostOf(std::string_view fileName) {

@@ -46,11 +46,7 @@ std::optional<std::string> findProgram(std::string_view program) {
     return std::nullopt;
 }
 
-std::string signalText(int sig) {
-    std::string name = ::strsignal(sig);
-    for (char& c : name) c = base::LowerAscii(c);
-    return "signal: " + name;
-}
+std::string signalText(int sig) { return "signal: " + base::LowerAscii(std::string_view(::strsignal(sig))); }
 
 // A started query: the child and the read end of its output pipe.
 struct Subprocess {
