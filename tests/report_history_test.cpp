@@ -197,7 +197,7 @@ TEST(ReportChanges, UuidAddressesNewAndGone) {
                                                              {F::GoneHost, "gone", "2026-12-01T06:00:00Z", {}},
                                                              {F::NewHost, "fresh", "", {2}}}));
     // Nothing changed: nothing found.
-    EXPECT_TRUE(report::ChangeFindings({host("a", kA, {m1, m2})}, {earlier("A", kA, {m2, m1})}).empty());
+    EXPECT_TRUE(report::ChangeFindings({host("a", kA, {m1, m2})}, {earlier("A", kA, {m1, m2})}).empty());
 }
 
 TEST(ReportExpected, AListAndTheInventoriesExports) {

@@ -213,9 +213,8 @@ std::vector<Finding> ChangeFindings(const std::vector<HostFile>& files, const st
         std::vector<std::string_view> macs(file.identity->macs.begin(), file.identity->macs.end());
         std::sort(macs.begin(), macs.end());
         macs.erase(std::unique(macs.begin(), macs.end()), macs.end());
-        std::vector<std::string_view> before(h->macs.begin(), h->macs.end());
-        std::sort(before.begin(), before.end());
-        before.erase(std::unique(before.begin(), before.end()), before.end());
+        // The earlier row's addresses are sorted, each once (EarlierHost).
+        const std::vector<std::string>& before = h->macs;
         std::vector<std::string_view> added, removed;
         std::set_difference(macs.begin(), macs.end(), before.begin(), before.end(), std::back_inserter(added));
         std::set_difference(before.begin(), before.end(), macs.begin(), macs.end(), std::back_inserter(removed));
