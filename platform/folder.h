@@ -38,9 +38,14 @@ std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::strin
 // The bytes of the plain file `folder`/`name` into `out`, opened without
 // following a link in its place: a link, folder or device is refused, and so
 // is a file of more than `limit` bytes (FileTooLarge), before more than
-// `limit` + 1 of them are read.
+// `limit` + 1 of them are read. With `owner`, the plain file's owner too,
+// read from the same handle before its bytes: on Windows the account that
+// created it, as DOMAIN\NAME (the SID's text where no name is known), or
+// nothing where it cannot be read; on POSIX always nothing, since a share
+// mounted there shows the mount's owner, not the Windows account that wrote
+// the file.
 std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::string& name, std::size_t limit,
-                                         std::string& out);
+                                         std::string& out, std::optional<std::string>* owner = nullptr);
 
 // The plain file at `path` (one the user named: a link to a file is
 // followed) handed to `piece` a read at a time, each at most `pieceSize`

@@ -131,6 +131,11 @@ TEST(ReadPlainFile, ReadsAPlainFileUpToItsLimit) {
     const auto err = ReadPlainFile(dir.path().string(), "ten.txt", 9, out);
     ASSERT_TRUE(err.has_value());
     EXPECT_EQ(err->text, "larger than 9 bytes");
+    // A mounted share shows no writer's account here: no owner, whatever
+    // was there before.
+    std::optional<std::string> owner = "left from before";
+    EXPECT_EQ(ReadPlainFile(dir.path().string(), "ten.txt", 10, out, &owner), std::nullopt);
+    EXPECT_FALSE(owner.has_value());
 }
 
 // Nothing a link names is read, and a FIFO does not hold the read until a

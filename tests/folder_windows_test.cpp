@@ -1,11 +1,11 @@
 // The folder of untrusted files on Windows, on a real file system (under
-// Wine in CI): a name opened as the listing gave it, and a file's owner.
+// Wine in CI): a name opened as the listing gave it, and a file's owner
+// read with its bytes.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
 
-#include "platform/file_owner.h"
 #include "platform/folder.h"
 #include "temp_dir.h"
 
@@ -58,12 +58,17 @@ TEST(WindowsFolder, TheOwnerIsTheAccountThatMadeTheFile) {
     wchar_t user[256];
     DWORD size = 256;
     ASSERT_TRUE(GetUserNameW(user, &size));
-    const auto owner = FileOwner(dir.path().string(), "pc.txt");
+    std::string bytes;
+    std::optional<std::string> owner;
+    ASSERT_FALSE(ReadPlainFile(dir.path().string(), "pc.txt", 100, bytes, &owner).has_value());
+    EXPECT_EQ(bytes, "x");
     ASSERT_TRUE(owner.has_value());
     const std::wstring wide(user);
     const std::string name(wide.begin(), wide.end());  // ASCII here
     EXPECT_TRUE(owner->ends_with("\\" + name)) << *owner << " against " << name;
-    EXPECT_FALSE(FileOwner(dir.path().string(), "missing.txt").has_value());
+    owner = "left from before";
+    EXPECT_TRUE(ReadPlainFile(dir.path().string(), "missing.txt", 100, bytes, &owner).has_value());
+    EXPECT_FALSE(owner.has_value());
 }
 
 }  // namespace

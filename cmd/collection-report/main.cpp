@@ -16,7 +16,6 @@
 #include "cmd/collection-report/report.h"
 #include "platform/arguments.h"
 #include "platform/console.h"
-#include "platform/file_owner.h"
 #include "platform/folder.h"
 #include "platform/output_file.h"
 #include "platform/startup.h"
@@ -175,16 +174,16 @@ std::expected<Folder, base::Error> readHosts(const std::string& folder, unsigned
     base::ForEachInParallel(toRead.size(), threads, [&](std::size_t item, unsigned worker) {
         const auto& [index, name] = toRead[item];
         std::string* bytes = &buffers[worker];
-        auto err = platform::ReadPlainFile(folder, *name, kThreadBuffer, *bytes);
+        report::HostFile& file = files[index];
+        auto err = platform::ReadPlainFile(folder, *name, kThreadBuffer, *bytes, &file.owner);
         std::unique_lock<std::mutex> large;
         if (err && err->text == tooLargeForThread) {
             large = std::unique_lock<std::mutex>(largeFiles);
             bytes = &largeBuffer;
             err = platform::ReadPlainFile(folder, *name, document::kMaxDocumentSize, *bytes);
         }
-        files[index].identity =
+        file.identity =
             err ? std::unexpected(base::Error{"cannot read it: " + err->text}) : document::ReadDocument(*bytes);
-        files[index].owner = platform::FileOwner(folder, *name);
     });
     return found;
 }

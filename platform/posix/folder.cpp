@@ -75,8 +75,9 @@ std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::strin
 }
 
 std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::string& name, std::size_t limit,
-                                         std::string& out) {
+                                         std::string& out, std::optional<std::string>* owner) {
     out.clear();
+    if (owner != nullptr) owner->reset();
     // O_NOFOLLOW refuses a link in the file's place; O_NONBLOCK keeps a FIFO
     // from holding the open until a writer comes.
     Fd file{robustOpen(join(folder, name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};

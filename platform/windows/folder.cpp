@@ -7,6 +7,7 @@
 #include "platform/system_message.h"
 #include "platform/windows/folder_path.h"
 #include "platform/windows/handle.h"
+#include "platform/windows/owner.h"
 #include "platform/windows/wide.h"
 
 namespace platform {
@@ -47,8 +48,9 @@ std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::strin
 }
 
 std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::string& name, std::size_t limit,
-                                         std::string& out) {
+                                         std::string& out, std::optional<std::string>* owner) {
     out.clear();
+    if (owner != nullptr) owner->reset();
     // The link itself is opened, not what it leads to, and refused below.
     WindowsHandle file(CreateFileW(join(folder, name).c_str(), GENERIC_READ,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -60,6 +62,8 @@ std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::s
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return base::Error{"is a symbolic link or junction"};
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return base::Error{"is not a regular file"};
+    // From this handle: a share is not asked to open the file twice.
+    if (owner != nullptr) *owner = OwnerOf(file.h);
     const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     return ReadAtMost(
         size, limit,
