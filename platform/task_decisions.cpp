@@ -103,7 +103,7 @@ std::string_view ShareFolder(std::string_view share) {
 
 std::optional<std::string> HostNameRefusal(std::string_view name) { return reason(hostNameRefusal(name)); }
 
-std::vector<std::string> TaskEnvironment(std::string_view windows) {
+std::vector<std::string> TaskEnvironment(std::string_view windows, std::string_view temp) {
     std::string root(windows);
     while (root.size() > 3 && root.back() == '\\') root.pop_back();
     const std::string drive = root.substr(0, 2);
@@ -114,8 +114,8 @@ std::vector<std::string> TaskEnvironment(std::string_view windows) {
         "PSModulePath=" + powershell + "\\Modules",
         "SystemDrive=" + drive,
         "SystemRoot=" + root,
-        "TEMP=" + root + "\\Temp",
-        "TMP=" + root + "\\Temp",
+        "TEMP=" + std::string(temp),
+        "TMP=" + std::string(temp),
         "windir=" + root,
     };
     // CreateProcessW wants the block sorted by name, letter case ignored.

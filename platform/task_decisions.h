@@ -43,13 +43,15 @@ bool IsDeviceName(std::string_view name);
 // sorted by name as CreateProcessW wants them: nothing is inherited, so
 // nothing a user or an installer could put in the machine's environment
 // (PATH, PSModulePath, a .NET profiler) reaches PowerShell. `windows` is the
-// Windows folder (C:\Windows), as the system reports it.
+// Windows folder (C:\Windows), as the system reports it; `temp` the run's
+// own temporary folder, which only SYSTEM and Administrators may write to
+// (never C:\Windows\Temp, where users may create files).
 //   PATH=<windows>\System32\WindowsPowerShell\v1.0;<windows>\System32;<windows>
 //   PATHEXT=.COM;.EXE
 //   PSModulePath=<windows>\System32\WindowsPowerShell\v1.0\Modules
 //   SystemDrive=C:  SystemRoot and windir=<windows>
-//   TEMP and TMP=<windows>\Temp
-std::vector<std::string> TaskEnvironment(std::string_view windows);
+//   TEMP and TMP=<temp>
+std::vector<std::string> TaskEnvironment(std::string_view windows, std::string_view temp);
 
 // The first line of `output` (up to a CR or LF), at most `limit` bytes of it,
 // cut where a UTF-8 character starts, control characters as blanks: the

@@ -1,5 +1,4 @@
-// The folder of untrusted files, and the data folder collection-task holds
-// and readies, where Wine cannot show them: Wine shows no
+// The folder of untrusted files where Wine cannot show it: Wine shows no
 // reparse points (a Unix link is the file it names), no devices by a file's
 // name, and never fails an enumeration halfway. The find calls and the
 // handle's description are replaced at link time (GNU ld's --wrap of their
@@ -14,7 +13,6 @@
 
 #include "link_time_doubles.h"
 #include "platform/folder.h"
-#include "platform/held_folder.h"
 #include "platform/system_message.h"
 #include "temp_dir.h"
 
@@ -104,49 +102,6 @@ TEST_F(FolderOnWindows, ReadsOnlyAPlainFileWithinTheLimit) {
     EXPECT_EQ(readError("a.txt"), "larger than 100 bytes");
     EXPECT_EQ(readError("a.txt", 9), "larger than 9 bytes");
     EXPECT_EQ(readError("a.txt", 10), "read");
-}
-
-// The data folder as the package readies it: a reparse point (a junction or
-// a symbolic link on Windows, opened as itself) in the folder's place or in
-// collection.txt's is deleted through its own handle, so what it leads to is
-// never touched; the folder is made anew. Wine has no reparse points: the
-// double marks what was opened as one.
-TEST_F(FolderOnWindows, PreparesTheDataFolderRemovingReparsePointsAsThemselves) {
-    const fs::path folder = dir.path() / "collection";
-    fs::create_directory(folder);
-    fakes.extraAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
-    platform::Prepared prepared = platform::PrepareDataFolder(folder.string(), "collection.txt");
-    fakes = {};
-    EXPECT_FALSE(prepared.failed.has_value()) << prepared.failed->text;
-    EXPECT_EQ(prepared.done,
-              "Removed the link that stood as " + folder.string() + ". Made the folder " + folder.string() + ".");
-    EXPECT_TRUE(fs::is_directory(folder));
-
-    testutil::writeFile(folder / "collection.txt", "planted");
-    fakes.extraAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
-    fakes.extraFromCall = 2;  // the folder is a plain one; collection.txt is the link
-    prepared = platform::PrepareDataFolder(folder.string(), "collection.txt");
-    fakes = {};
-    EXPECT_FALSE(prepared.failed.has_value()) << prepared.failed->text;
-    EXPECT_EQ(prepared.done, "Removed the link that stood as " + (folder / "collection.txt").string() + ".");
-    EXPECT_FALSE(fs::exists(folder / "collection.txt"));
-}
-
-// The run holds only a plain folder: a reparse point there is refused, and
-// so is a file.
-TEST_F(FolderOnWindows, HoldsOnlyAPlainFolder) {
-    const fs::path folder = dir.path() / "collection";
-    fs::create_directory(folder);
-    EXPECT_TRUE(platform::HoldFolder(folder.string()).has_value());
-    fakes.extraAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
-    auto held = platform::HoldFolder(folder.string());
-    fakes = {};
-    ASSERT_FALSE(held.has_value());
-    EXPECT_EQ(held.error().text, folder.string() + ": is a symbolic link or junction");
-    testutil::writeFile(dir.path() / "file", "x");
-    const auto file = platform::HoldFolder((dir.path() / "file").string());
-    ASSERT_FALSE(file.has_value());
-    EXPECT_EQ(file.error().text, (dir.path() / "file").string() + ": is not a folder");
 }
 
 }  // namespace

@@ -104,19 +104,20 @@ TEST(IsDeviceName, WithAndWithoutAnExtension) {
 }
 
 TEST(TaskEnvironment, OnlySystemFoldersNothingInherited) {
-    EXPECT_EQ(TaskEnvironment("C:\\Windows"),
+    EXPECT_EQ(TaskEnvironment("C:\\Windows", "C:\\ProgramData\\collection\\temp"),
               (std::vector<std::string>{
                   "PATH=C:\\Windows\\System32\\WindowsPowerShell\\v1.0;C:\\Windows\\System32;C:\\Windows",
                   "PATHEXT=.COM;.EXE",
                   "PSModulePath=C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\Modules",
                   "SystemDrive=C:",
                   "SystemRoot=C:\\Windows",
-                  "TEMP=C:\\Windows\\Temp",
-                  "TMP=C:\\Windows\\Temp",
+                  // The run's own, never C:\\Windows\\Temp, where users may create files.
+                  "TEMP=C:\\ProgramData\\collection\\temp",
+                  "TMP=C:\\ProgramData\\collection\\temp",
                   "windir=C:\\Windows",
               }));
     // A trailing backslash, as some calls give it, changes nothing.
-    EXPECT_EQ(TaskEnvironment("D:\\WINNT\\")[4], "SystemRoot=D:\\WINNT");
+    EXPECT_EQ(TaskEnvironment("D:\\WINNT\\", "T")[4], "SystemRoot=D:\\WINNT");
 }
 
 TEST(FirstLine, TheRecordsMessage) {

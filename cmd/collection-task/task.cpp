@@ -10,8 +10,7 @@
 #include "document/reader.h"
 #include "platform/child.h"
 #include "platform/console.h"
-#include "platform/folder.h"
-#include "platform/held_folder.h"
+#include "platform/data_folder.h"
 #include "platform/host.h"
 #include "platform/output_file.h"
 #include "platform/registry.h"
@@ -25,6 +24,8 @@ constexpr int kCannotStart = 2;
 constexpr int kPushFailed = 3;
 constexpr std::string_view kKey = "Software\\collection";
 constexpr std::string_view kRecordName = "collection.txt";
+// The run's own TEMP and TMP, inside the data folder.
+constexpr std::string_view kTempName = "temp";
 // The record keeps the first line of what the run printed, no more.
 constexpr std::size_t kMessageLimit = 1024;
 
@@ -64,16 +65,19 @@ std::optional<std::string> push(const std::string& share, const std::string& dat
     auto host = platform::ComputerName();
     if (!host) return host.error().text;
     if (auto why = platform::HostNameRefusal(*host)) return "the computer name " + quoted(*host) + " " + *why;
-    std::string bytes;
-    if (auto err = platform::ReadPlainFile(dataFolder, std::string(kRecordName), document::kMaxDocumentSize, bytes)) {
-        return "read " + dataFolder + "\\" + std::string(kRecordName) + ": " + err->text;
-    }
+    // Read once, through a handle nobody may write through meanwhile, and
+    // checked through it: the bytes pushed are those that were checked.
+    const auto bytes = platform::ReadRecord(dataFolder + "\\" + std::string(kRecordName), document::kMaxDocumentSize);
+    if (!bytes) return "read " + bytes.error().text;
+    // Every folder along a drive path held as itself until the copy is in.
+    const auto folders = platform::HoldShareFolders(share);
+    if (!folders) return folders.error().text;
     auto random = platform::RandomHex(16);
     if (!random) return random.error().text;
     const std::string target = std::string(platform::ShareFolder(share)) + "\\" + *host + ".txt";
     auto pending = platform::CreatePendingFileNamed(target, target + "." + *random + ".partial");
     if (!pending) return pending.error().text;
-    if (auto err = platform::WriteAll(pending->file, target, bytes)) {
+    if (auto err = platform::WriteAll(pending->file, target, *bytes)) {
         platform::DiscardPendingFile(*pending);
         return err->text;
     }
@@ -93,13 +97,27 @@ int run(Record& record, Output& out) {
         }
     }
     const std::string dataFolder = *programData + "\\collection";
-    const auto held = platform::HoldFolder(dataFolder);
+    // Held, and checked through the handle that holds it, before anything
+    // runs in it: the package's folder, and a record only SYSTEM or
+    // Administrators wrote.
+    const auto held = platform::HoldDataFolder(dataFolder);
     if (!held) {
         out.say("failed to open the data folder: " + held.error().text);
         return kCannotStart;
     }
-    const std::vector<std::string> environment = platform::TaskEnvironment(*windows);
+    if (auto err = platform::CheckRecord(dataFolder + "\\" + std::string(kRecordName))) {
+        out.say("failed to open the data folder: " + err->text);
+        return kCannotStart;
+    }
+    const std::string temp = dataFolder + "\\" + std::string(kTempName);
+    if (auto err = platform::MakeTempFolder(temp)) {
+        out.say("failed to start collection: " + err->text);
+        return kCannotStart;
+    }
+    const std::vector<std::string> environment = platform::TaskEnvironment(*windows, temp);
     const auto ran = platform::RunChild(*program + "\\collection.exe", {}, environment, dataFolder);
+    // Nothing PowerShell left there outlives the run.
+    if (auto err = platform::RemoveTempFolder(temp)) out.say("failed to remove the temporary folder: " + err->text);
     if (!ran) {
         out.say("failed to start collection: " + ran.error().text);
         return kCannotStart;
@@ -186,7 +204,9 @@ int DeleteTask() {
         return kCannotStart;
     }
     const std::string system32 = *windows + "\\System32";
-    const std::vector<std::string> environment = platform::TaskEnvironment(*windows);
+    // schtasks.exe is given Windows' own temporary folder, as before the
+    // run's own existed: the data folder may be gone by now.
+    const std::vector<std::string> environment = platform::TaskEnvironment(*windows, *windows + "\\Temp");
     const auto schtasks = [&](const std::vector<std::string>& args) {
         return platform::RunChild(system32 + "\\schtasks.exe", args, environment, system32);
     };

@@ -36,3 +36,35 @@ std::optional<std::string> OwnerOf(HANDLE handle) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+std::optional<std::string> SecurityTextOf(HANDLE handle, DWORD& error) {
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    constexpr SECURITY_INFORMATION kWhat = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    error = GetSecurityInfo(handle, SE_FILE_OBJECT, kWhat, &owner, nullptr, &dacl, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS) return std::nullopt;
+    std::optional<std::string> out;
+    LPWSTR text = nullptr;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, kWhat, &text, nullptr)) {
+        out = fromWide(text);
+        LocalFree(text);
+    } else {
+        error = GetLastError();
+    }
+    LocalFree(descriptor);
+    return out;
+}
+
+SecurityDescriptor::SecurityDescriptor(std::string_view sddl) {
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(toWide(sddl).c_str(), SDDL_REVISION_1, &sd, nullptr))
+        sd = nullptr;
+}
+
+SecurityDescriptor::~SecurityDescriptor() {
+    if (sd != nullptr) LocalFree(sd);
+}
+
+}  // namespace platform

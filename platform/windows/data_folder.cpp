@@ -1,0 +1,379 @@
+// The data folder made, held and checked (platform/data_folder.h) for Windows.
+#include "platform/data_folder.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/data_folder_rules.h"
+#include "platform/host.h"
+#include "platform/read_loop.h"
+#include "platform/system_message.h"
+#include "platform/windows/handle.h"
+#include "platform/windows/owner.h"
+#include "platform/windows/wide.h"
+
+namespace platform {
+
+namespace {
+
+std::string systemText(DWORD error) { return SystemMessage(static_cast<int>(error)); }
+
+// What stands at a path, opened as itself: a link or junction is never
+// followed (FILE_FLAG_OPEN_REPARSE_POINT), a folder can be opened at all
+// (FILE_FLAG_BACKUP_SEMANTICS).
+struct Opened {
+    WindowsHandle handle;
+    DWORD attributes = 0;
+    DWORD links = 1;
+    DWORD error = ERROR_SUCCESS;  // the open's or the look's
+    bool followed = false;        // a link stands there, and the open went through it
+
+    bool link() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+    bool folder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+    const char* what() const { return link() ? "link" : folder() ? "folder" : "file"; }
+};
+
+Opened openAsItself(const std::wstring& path, DWORD access, DWORD share) {
+    Opened o;
+    o.handle.h = CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (!o.handle.valid()) {
+        o.error = GetLastError();
+        return o;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(o.handle.h, &info)) {
+        o.error = GetLastError();
+        o.handle.reset();
+        return o;
+    }
+    o.attributes = info.dwFileAttributes;
+    o.links = info.nNumberOfLinks;
+    // What stands at the path, as the folder lists it. A link there that the
+    // handle does not show was followed after all (Wine does), and the
+    // handle holds what the link leads to: it must not be touched.
+    const DWORD there = GetFileAttributesW(path.c_str());
+    if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !o.link()) {
+        o.handle.reset();
+        o.followed = true;
+    }
+    return o;
+}
+
+bool missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+constexpr std::string_view kFollowed = "is a link that could not be opened as itself; nothing is changed";
+constexpr DWORD kLookAccess = FILE_READ_ATTRIBUTES | READ_CONTROL;
+constexpr DWORD kMoveAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Held: anyone may read or write, nobody may delete, rename or replace.
+constexpr DWORD kShareHeld = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr int kMaxDepth = 32;
+
+base::Error failure(std::string_view path, std::string_view why) {
+    return base::Error{std::string(path) + ": " + std::string(why)};
+}
+
+// Why what `o` holds is not the package's data folder, or nothing.
+std::optional<std::string> folderRefusal(const Opened& o) {
+    if (o.link()) return "is a symbolic link or junction";
+    if (!o.folder()) return "is not a folder";
+    DWORD error = ERROR_SUCCESS;
+    const auto security = SecurityTextOf(o.handle.h, error);
+    if (!security) return "its security cannot be read: " + systemText(error);
+    return DataFolderSecurityRefusal(*security);
+}
+
+// Why what `o` holds is not a record SYSTEM may trust, or nothing.
+std::optional<std::string> recordRefusal(const Opened& o) {
+    if (o.link()) return "is a symbolic link or junction";
+    if (o.folder() || GetFileType(o.handle.h) != FILE_TYPE_DISK) return "is not a regular file";
+    if (o.links != 1) return "is a hard link (the file has " + std::to_string(o.links) + " names)";
+    DWORD error = ERROR_SUCCESS;
+    const auto security = SecurityTextOf(o.handle.h, error);
+    if (!security) return "its security cannot be read: " + systemText(error);
+    return OwnerRefusal(*security);
+}
+
+// The folder made with the package's security, which it has from its first
+// moment: there is no instant at which ProgramData's inherited ACL (Users
+// may create files) applies to it.
+DWORD makeFolder(const std::wstring& path) {
+    const SecurityDescriptor security(kDataFolderSecurity);
+    if (security.sd == nullptr) return GetLastError();
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, security.sd, FALSE};
+    return CreateDirectoryW(path.c_str(), &attributes) ? ERROR_SUCCESS : GetLastError();
+}
+
+// Renames what the handle holds, itself (a link as the link), to `target`,
+// which must not exist.
+DWORD renameThrough(HANDLE handle, const std::string& target) {
+    // The NT form: the rename takes the name as the kernel reads it.
+    const std::wstring name = L"\\??\\" + toWide(target);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, name.data(), name.size() * sizeof(wchar_t));
+    if (!SetFileInformationByHandle(handle, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) {
+        return GetLastError();
+    }
+    return ERROR_SUCCESS;
+}
+
+// Moves what `o` holds aside, under a name nobody can have chosen: the name
+// it went to, or the system's error.
+std::expected<std::string, DWORD> moveAside(const Opened& o, std::string_view path) {
+    DWORD error = ERROR_ALREADY_EXISTS;
+    for (int attempt = 0; attempt < 4 && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS); ++attempt) {
+        const auto random = RandomHex(16);
+        if (!random) return std::unexpected(static_cast<DWORD>(ERROR_GEN_FAILURE));
+        const std::string target = MovedAsideName(path, *random);
+        error = renameThrough(o.handle.h, target);
+        if (error == ERROR_SUCCESS) return target;
+    }
+    return std::unexpected(error);
+}
+
+// Deletes what the handle holds, itself: a link goes as the link. A
+// read-only file has its attribute cleared first, as Windows will not
+// delete it otherwise.
+DWORD deleteThrough(const Opened& o) {
+    if ((o.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = o.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+        if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        if (!SetFileInformationByHandle(o.handle.h, FileBasicInfo, &basic, sizeof basic)) return GetLastError();
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(o.handle.h, FileDispositionInfo, &disposition, sizeof disposition)) {
+        return GetLastError();
+    }
+    return ERROR_SUCCESS;
+}
+
+void note(Prepared& out, const std::string& sentence) {
+    if (!out.done.empty()) out.done += ' ';
+    out.done += sentence;
+}
+
+// What stood at `path` moved aside, or why the install must stop.
+bool moveAsideNoting(Prepared& out, const Opened& there, const std::string& path, const std::string& why) {
+    const std::string what = std::string("a ") + there.what() + " the package did not make";
+    const auto moved = moveAside(there, path);
+    if (!moved) {
+        out.failed = failure(path, what + " stands there (it " + why + "), and it cannot be moved aside: " +
+                                       systemText(moved.error()));
+        return false;
+    }
+    note(out, "Moved " + what + " (it " + why + ") from " + path + " to " + *moved + ".");
+    return true;
+}
+
+// The record inside a folder that is the package's: kept when it may be
+// trusted, moved aside otherwise.
+void prepareRecord(Prepared& out, const std::string& path) {
+    const Opened there = openAsItself(toWide(path), kMoveAccess, kShareAll);
+    if (!there.handle.valid()) {
+        if (there.followed) {
+            out.failed = failure(path, kFollowed);
+        } else if (there.error == ERROR_SHARING_VIOLATION) {
+            out.failed = failure(path, "is held open by another program that does not share its deletion, so it "
+                                       "cannot be moved aside: " + systemText(there.error));
+        } else if (!missing(there.error)) {
+            out.failed = failure(path, systemText(there.error));
+        }
+        return;
+    }
+    if (const auto why = recordRefusal(there)) {
+        moveAsideNoting(out, there, path, *why);
+        return;
+    }
+    note(out, "Kept " + path + ".");
+}
+
+}  // namespace
+
+HeldFolder::~HeldFolder() {
+    if (handle_ != kClosed) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+std::expected<HeldFolder, base::Error> HoldDataFolder(std::string_view path) {
+    Opened o = openAsItself(toWide(path), kLookAccess, kShareHeld);
+    if (o.followed) return std::unexpected(failure(path, "is a symbolic link or junction"));
+    if (!o.handle.valid()) return std::unexpected(failure(path, systemText(o.error)));
+    if (const auto why = folderRefusal(o)) return std::unexpected(failure(path, *why));
+    return HeldFolder{reinterpret_cast<std::intptr_t>(std::exchange(o.handle.h, INVALID_HANDLE_VALUE))};
+}
+
+std::optional<base::Error> CheckRecord(std::string_view path) {
+    const Opened o = openAsItself(toWide(path), kLookAccess, kShareAll);
+    if (o.followed) return failure(path, "is a symbolic link or junction");
+    if (!o.handle.valid()) {
+        if (missing(o.error)) return std::nullopt;
+        return failure(path, systemText(o.error));
+    }
+    if (const auto why = recordRefusal(o)) return failure(path, *why);
+    return std::nullopt;
+}
+
+std::expected<std::string, base::Error> ReadRecord(std::string_view path, std::size_t limit) {
+    const std::wstring wide = toWide(path);
+    // Shared for reading only: an open fails while anyone holds it for
+    // writing or deletion, and nobody may open it so while it is read.
+    Opened o;
+    o.handle.h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (!o.handle.valid()) return std::unexpected(failure(path, systemText(GetLastError())));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(o.handle.h, &info)) return std::unexpected(failure(path, systemText(GetLastError())));
+    o.attributes = info.dwFileAttributes;
+    o.links = info.nNumberOfLinks;
+    const DWORD there = GetFileAttributesW(wide.c_str());
+    if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return std::unexpected(failure(path, "is a symbolic link or junction"));
+    }
+    if (const auto why = recordRefusal(o)) return std::unexpected(failure(path, *why));
+    std::string bytes;
+    const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    auto err = ReadAtMost(
+        size, limit,
+        [&](char* into, std::size_t room) -> std::expected<std::size_t, base::Error> {
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
+            DWORD got = 0;
+            if (!ReadFile(o.handle.h, into, want, &got, nullptr)) {
+                return std::unexpected(base::Error{systemText(GetLastError())});
+            }
+            return got;
+        },
+        bytes);
+    if (err) return std::unexpected(failure(path, err->text));
+    return bytes;
+}
+
+Prepared PrepareDataFolder(std::string_view folder, std::string_view record) {
+    Prepared out;
+    const std::string path(folder);
+    const std::wstring wide = toWide(path);
+    // Three tries: a user may make a folder of that name again between the
+    // move and the making (Users may create folders in ProgramData).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        {
+            const Opened there = openAsItself(wide, kMoveAccess, kShareAll);
+            if (there.followed) {
+                out.failed = failure(path, kFollowed);
+                return out;
+            }
+            if (there.handle.valid()) {
+                const auto why = folderRefusal(there);
+                if (!why) {
+                    note(out, "Kept the folder " + path + ", the package's.");
+                    prepareRecord(out, path + "\\" + std::string(record));
+                    return out;
+                }
+                if (!moveAsideNoting(out, there, path, *why)) return out;
+            } else if (there.error == ERROR_SHARING_VIOLATION) {
+                out.failed = failure(path, "is held open by another program that does not share its deletion, so "
+                                           "it cannot be moved aside: " + systemText(there.error));
+                return out;
+            } else if (!missing(there.error)) {
+                out.failed = failure(path, systemText(there.error));
+                return out;
+            }
+        }  // closed before the folder is made in its place
+        const DWORD made = makeFolder(wide);
+        if (made == ERROR_SUCCESS) {
+            note(out, "Made the folder " + path + ".");
+            return out;
+        }
+        if (made != ERROR_ALREADY_EXISTS) {
+            out.failed = base::Error{"create " + path + ": " + systemText(made)};
+            return out;
+        }
+    }
+    out.failed = failure(path, "something was made there again each time it was moved aside");
+    return out;
+}
+
+namespace {
+
+// Removes everything inside `folder`, each entry opened and deleted as
+// itself.
+std::optional<base::Error> clear(const std::string& folder, int depth) {
+    if (depth > kMaxDepth) return failure(folder, "holds folders more than 32 deep");
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE find = FindFirstFileExW(toWide(folder + "\\*").c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;
+        return failure(folder, systemText(error));
+    }
+    do {
+        const std::wstring_view name(found.cFileName);
+        if (name != L"." && name != L"..") names.push_back(fromWideExact(name));
+    } while (FindNextFileW(find, &found));
+    const DWORD listed = GetLastError();
+    FindClose(find);
+    if (listed != ERROR_NO_MORE_FILES) return failure(folder, systemText(listed));
+    for (const std::string& name : names) {
+        const std::string path = folder + "\\" + name;
+        const Opened o = openAsItself(toWideExact(path), kMoveAccess, kShareAll);
+        if (o.followed) return failure(path, kFollowed);
+        if (!o.handle.valid()) {
+            if (missing(o.error)) continue;
+            return failure(path, systemText(o.error));
+        }
+        if (o.folder() && !o.link()) {
+            if (auto err = clear(path, depth + 1)) return err;
+        }
+        if (const DWORD err = deleteThrough(o); err != ERROR_SUCCESS) return failure(path, systemText(err));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<base::Error> RemoveTempFolder(std::string_view path) {
+    const std::string folder(path);
+    const Opened o = openAsItself(toWide(folder), kMoveAccess, kShareAll);
+    if (o.followed) return failure(folder, kFollowed);
+    if (!o.handle.valid()) {
+        if (missing(o.error)) return std::nullopt;
+        return failure(folder, systemText(o.error));
+    }
+    if (o.folder() && !o.link()) {
+        if (auto err = clear(folder, 0)) return err;
+    }
+    if (const DWORD err = deleteThrough(o); err != ERROR_SUCCESS) return failure(folder, systemText(err));
+    return std::nullopt;
+}
+
+std::optional<base::Error> MakeTempFolder(std::string_view path) {
+    if (auto err = RemoveTempFolder(path)) return err;
+    if (const DWORD err = makeFolder(toWide(path)); err != ERROR_SUCCESS) {
+        return base::Error{"create " + std::string(path) + ": " + systemText(err)};
+    }
+    return std::nullopt;
+}
+
+std::expected<std::vector<HeldFolder>, base::Error> HoldShareFolders(std::string_view share) {
+    std::vector<HeldFolder> held;
+    for (const std::string& folder : ShareFoldersAlong(share)) {
+        Opened o = openAsItself(toWide(folder), FILE_READ_ATTRIBUTES, kShareHeld);
+        if (o.followed || (o.handle.valid() && o.link())) {
+            return std::unexpected(failure(folder, "is a symbolic link or junction"));
+        }
+        if (!o.handle.valid()) return std::unexpected(failure(folder, systemText(o.error)));
+        if (!o.folder()) return std::unexpected(failure(folder, "is not a folder"));
+        held.emplace_back(reinterpret_cast<std::intptr_t>(std::exchange(o.handle.h, INVALID_HANDLE_VALUE)));
+    }
+    return held;
+}
+
+}  // namespace platform
