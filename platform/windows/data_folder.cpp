@@ -301,38 +301,48 @@ Prepared PrepareDataFolder(std::string_view folder, std::string_view record) {
 
 namespace {
 
-// Removes everything inside `folder`, each entry opened and deleted as
-// itself.
-std::optional<base::Error> clear(const std::string& folder, int depth) {
-    if (depth > kMaxDepth) return failure(folder, "holds folders more than 32 deep");
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW found{};
-    const HANDLE find = FindFirstFileExW(toWide(folder + "\\*").c_str(), FindExInfoBasic, &found,
-                                         FindExSearchNameMatch, nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;
-        return failure(folder, systemText(error));
+constexpr DWORD kClearAccess = kMoveAccess | FILE_LIST_DIRECTORY;
+
+// The names in the folder `o` holds, listed through that handle, so that
+// the folder listed is the one opened as itself.
+std::optional<DWORD> listThrough(const Opened& o, std::vector<std::wstring>& names) {
+    alignas(8) unsigned char buffer[16 * 1024];
+    FILE_INFO_BY_HANDLE_CLASS what = FileIdBothDirectoryRestartInfo;
+    for (;;) {
+        if (!GetFileInformationByHandleEx(o.handle.h, what, buffer, sizeof buffer)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_NO_MORE_FILES) return std::nullopt;
+            return error;
+        }
+        what = FileIdBothDirectoryInfo;
+        for (std::size_t at = 0;;) {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
+            const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") names.emplace_back(name);
+            if (entry->NextEntryOffset == 0) break;
+            at += entry->NextEntryOffset;
+        }
     }
-    do {
-        const std::wstring_view name(found.cFileName);
-        if (name != L"." && name != L"..") names.push_back(fromWideExact(name));
-    } while (FindNextFileW(find, &found));
-    const DWORD listed = GetLastError();
-    FindClose(find);
-    if (listed != ERROR_NO_MORE_FILES) return failure(folder, systemText(listed));
-    for (const std::string& name : names) {
-        const std::string path = folder + "\\" + name;
-        const Opened o = openAsItself(toWideExact(path), kMoveAccess, kShareAll);
-        if (o.followed) return failure(path, kFollowed);
-        if (!o.handle.valid()) {
-            if (missing(o.error)) continue;
-            return failure(path, systemText(o.error));
+}
+
+// Removes everything inside the folder `o` holds, each entry opened and
+// deleted as itself.
+std::optional<base::Error> clear(const Opened& o, const std::string& folder, int depth) {
+    if (depth > kMaxDepth) return failure(folder, "holds folders more than 32 deep");
+    std::vector<std::wstring> names;
+    if (const auto error = listThrough(o, names)) return failure(folder, systemText(*error));
+    for (const std::wstring& name : names) {
+        const std::string path = folder + "\\" + fromWideExact(name);
+        const Opened entry = openAsItself(toWide(folder) + L"\\" + name, kClearAccess, kShareAll);
+        if (entry.followed) return failure(path, kFollowed);
+        if (!entry.handle.valid()) {
+            if (missing(entry.error)) continue;
+            return failure(path, systemText(entry.error));
         }
-        if (o.folder() && !o.link()) {
-            if (auto err = clear(path, depth + 1)) return err;
+        if (entry.folder() && !entry.link()) {
+            if (auto err = clear(entry, path, depth + 1)) return err;
         }
-        if (const DWORD err = deleteThrough(o); err != ERROR_SUCCESS) return failure(path, systemText(err));
+        if (const DWORD err = deleteThrough(entry); err != ERROR_SUCCESS) return failure(path, systemText(err));
     }
     return std::nullopt;
 }
@@ -341,14 +351,14 @@ std::optional<base::Error> clear(const std::string& folder, int depth) {
 
 std::optional<base::Error> RemoveTempFolder(std::string_view path) {
     const std::string folder(path);
-    const Opened o = openAsItself(toWide(folder), kMoveAccess, kShareAll);
+    const Opened o = openAsItself(toWide(folder), kClearAccess, kShareAll);
     if (o.followed) return failure(folder, kFollowed);
     if (!o.handle.valid()) {
         if (missing(o.error)) return std::nullopt;
         return failure(folder, systemText(o.error));
     }
     if (o.folder() && !o.link()) {
-        if (auto err = clear(folder, 0)) return err;
+        if (auto err = clear(o, folder, 0)) return err;
     }
     if (const DWORD err = deleteThrough(o); err != ERROR_SUCCESS) return failure(folder, systemText(err));
     return std::nullopt;

@@ -35,6 +35,10 @@ set_tests_properties(wine.output_file_doubles PROPERTIES ENVIRONMENT "${WINE_ENV
 add_test(NAME wine.folder_doubles COMMAND ${WINE_GTEST} $<TARGET_FILE:windows_folder_tests>)
 set_tests_properties(wine.folder_doubles PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 300)
 
+# The data folder's security, which Wine does not keep, the same way.
+add_test(NAME wine.data_folder_doubles COMMAND ${WINE_GTEST} $<TARGET_FILE:windows_data_folder_tests>)
+set_tests_properties(wine.data_folder_doubles PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine TIMEOUT 300)
+
 # The console path of the messages: a pseudo-terminal gives the command a
 # console under Wine.
 add_test(NAME wine.console_messages
