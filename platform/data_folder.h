@@ -88,8 +88,9 @@ std::optional<base::Error> RemoveTempFolder(std::string_view path);
 // Every folder along a share given as a drive path (ShareFoldersAlong),
 // opened as itself and held while the copy is made, so that none is a link
 // or junction and none can be replaced by one meanwhile; none for a UNC
-// path. Failure: "<folder>: " and "is a symbolic link or junction", "is not
-// a folder", or the system's message.
+// path. Failure: "<folder>: " and "is a symbolic link or junction" or "is
+// not a folder", or "open <folder>: <system message>" (a folder that is not
+// there).
 std::expected<std::vector<HeldFolder>, base::Error> HoldShareFolders(std::string_view share);
 
 }  // namespace platform

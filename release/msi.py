@@ -9,12 +9,12 @@ collection-report.exe, collection-task.exe) and the files that
 packaging/files.txt lists, into C:\\Program Files\\collection;
 packaging/collection.wxs names them all. What wixl cannot write is added
 after it with msibuild, from the tables below, which the release test
-reads too: the ACLs of the data folder C:\\ProgramData\\collection and of
-HKLM\\Software\\collection (MsiLockPermissionsEx rows), the custom actions
-that register, keep and delete the daily task, ready the data folder, check
-the share and make the first run (CustomAction rows with a directory source,
-and their place in the InstallExecuteSequence), what keeps SHARE across
-installs, and the launch condition on the version of Windows. Each
+reads too: the ACL of HKLM\\Software\\collection (an MsiLockPermissionsEx
+row), the custom actions that register, keep and delete the daily task,
+make the data folder the package's and check the share (CustomAction rows
+with a directory source, and their place in the InstallExecuteSequence),
+what keeps SHARE across installs, and the launch condition on the version
+of Windows. Each
 executable's File row gets the version of its version resource, which wixl
 leaves empty, so that Windows Installer compares it as a versioned file
 (its MsiFileHash row, only for unversioned files, goes).
@@ -41,14 +41,12 @@ from common import ROOT, UPGRADE_CODE, executables, file_epoch, product_code, st
 
 WXS = os.path.join(ROOT, 'packaging', 'collection.wxs')
 
-# C:\ProgramData\collection: owned by Administrators, SYSTEM and
-# Administrators full control, no one else any access, nothing inherited
-# from ProgramData (P). Owner Rights gets read-control only, so that the
-# owner's implicit right to change this ACL goes too, should the owner not
-# be changed (Users may create folders in ProgramData, so the folder may be
-# a user's before the install). Well-known SIDs only: BA, SY and OW read the
-# same on every language of Windows.
-DATA_FOLDER_SDDL = 'O:BAG:SYD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;RC;;;OW)'
+# C:\ProgramData\collection gets its owner and ACL from collection-task.exe
+# --prepare-data-folder, which makes it with them (CreateDirectoryW with a
+# security descriptor: it never has ProgramData's inherited ACL, not for a
+# moment) after moving aside whatever the package did not make, and which
+# every run checks them against: that one program holds the one definition.
+# No MsiLockPermissionsEx row sets them a second time after the fact.
 # HKLM\Software\collection, where the package keeps the share and
 # collection-task its record of each run: SYSTEM and Administrators may
 # change it, Users read it (a detection script need not be an
@@ -75,12 +73,12 @@ CUSTOM_ACTIONS = [
     # whether or not it was deleted by hand, and the deletion's status says
     # so (Wine's schtasks cannot tell "not there" apart: /Query is missing).
     ('DeleteTask', 3106, 'INSTALLDIR', f'{TASK_EXE} --delete-task', 'REMOVE="ALL"', 1701),
-    # At a first install or an upgrade, once the files are in place and
-    # before the data folder gets its owner and ACL (CreateFolders, moved
-    # after InstallFiles for it): a link or file in the folder's place, and
-    # whatever stands in it as collection.txt, removed as themselves.
-    ('PrepareDataFolder', 3106, 'INSTALLDIR', f'{TASK_EXE} --prepare-data-folder',
-     'NOT Installed AND NOT REMOVE="ALL"', 4001),
+    # At every install, upgrade and repair, once the files are in place and
+    # before CreateFolders (moved after InstallFiles for it): the data folder
+    # the package's, made with its owner and ACL, whatever else stood there
+    # moved aside as itself; a good collection.txt in the package's folder
+    # kept as it is.
+    ('PrepareDataFolder', 3106, 'INSTALLDIR', f'{TASK_EXE} --prepare-data-folder', 'NOT REMOVE="ALL"', 4001),
     # Only a first install (or an upgrade) deletes the task when it rolls
     # back: a repair that fails keeps the task it found or made.
     ('DeleteTaskOnRollback', 3426, 'System64Folder', DELETE, 'NOT Installed', 6500),
@@ -88,11 +86,9 @@ CUSTOM_ACTIONS = [
     # A share given on this command line, as written to the registry, by the
     # rule every run applies: a refused one fails the install.
     ('CheckShare', 3106, 'INSTALLDIR', f'{TASK_EXE} --check-share', 'ShareGiven AND NOT REMOVE="ALL"', 6502),
-    # Last: the first run, as SYSTEM, so that collection.txt (and the share's
-    # copy, and the run's record) are there when the install ends. Its status
-    # is ignored: a host whose first run fails is still installed, and its
-    # record says why.
-    ('FirstRun', 3170, 'INSTALLDIR', TASK_EXE, 'NOT REMOVE="ALL"', 6590),
+    # No first run here: the task's registration trigger starts it a minute
+    # after the task is registered, under the task's time limit, so the
+    # install never waits for PowerShell.
 ]
 CREATE_FOLDERS_SEQUENCE = 4002
 
@@ -136,8 +132,7 @@ def added_tables():
     return {
         'MsiLockPermissionsEx': (['MsiLockPermissionsEx', 'LockObject', 'Table', 'SDDLText', 'Condition'],
                                  ['s72', 's72', 's32', 's0', 'S255'], ['MsiLockPermissionsEx'],
-                                 [('DataFolderAcl', 'DATADIR', 'CreateFolder', DATA_FOLDER_SDDL, ''),
-                                  ('RegistryAcl', REGISTRY_KEY[0], 'Registry', REGISTRY_SDDL, '')]),
+                                 [('RegistryAcl', REGISTRY_KEY[0], 'Registry', REGISTRY_SDDL, '')]),
         'CustomAction': (['Action', 'Type', 'Source', 'Target', 'ExtendedType'], ['s72', 'i2', 'S72', 'S255', 'I4'],
                          ['Action'],
                          [(a, t, source, target, '') for a, t, source, target, _, _ in CUSTOM_ACTIONS]

@@ -379,7 +379,7 @@ std::expected<std::vector<HeldFolder>, base::Error> HoldShareFolders(std::string
         if (o.followed || (o.handle.valid() && o.link())) {
             return std::unexpected(failure(folder, "is a symbolic link or junction"));
         }
-        if (!o.handle.valid()) return std::unexpected(failure(folder, systemText(o.error)));
+        if (!o.handle.valid()) return std::unexpected(base::Error{"open " + folder + ": " + systemText(o.error)});
         if (!o.folder()) return std::unexpected(failure(folder, "is not a folder"));
         held.emplace_back(reinterpret_cast<std::intptr_t>(std::exchange(o.handle.h, INVALID_HANDLE_VALUE)));
     }

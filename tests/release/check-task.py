@@ -12,11 +12,14 @@ Usage: check-task.py TASK.xml
 - runs as SYSTEM, by its SID S-1-5-18, and its one action, in that
   principal's context, is the installed collection-task.exe,
   "%ProgramFiles%\\collection\\collection-task.exe";
-- one trigger: once a day (a calendar trigger, every 1 day), enabled, with
+- two triggers: once a day (a calendar trigger, every 1 day), enabled, with
   a random delay above zero and at most two hours (a fleet does not reach
   the share in one second), and an end boundary after 2090 (a missed run
   starts when it can only for a time-based task with an end boundary, by
-  "TaskSettings.StartWhenAvailable property");
+  "TaskSettings.StartWhenAvailable property"); and the first run, when the
+  task is registered or updated ("registrationTriggerType Complex Type"),
+  enabled, after a delay above zero and at most ten minutes, so that the
+  install never waits for a run;
 - a missed run starts when it can; it starts and keeps running on batteries;
   a second instance is never started beside a running one; a run is stopped
   after a time limit above zero and at most an hour, and may be stopped
@@ -42,6 +45,7 @@ WANT = {
     'Actions/Exec/Command': '"%ProgramFiles%\\collection\\collection-task.exe"',
     'Triggers/CalendarTrigger/ScheduleByDay/DaysInterval': '1',
     'Triggers/CalendarTrigger/Enabled': 'true',
+    'Triggers/RegistrationTrigger/Enabled': 'true',
 }
 
 
@@ -76,8 +80,13 @@ def problems(data):
         if got != [want]:
             found.append(f'{path}: {got}, not [{want!r}]')
     triggers = root.findall('t:Triggers/*', NS)
-    if len(triggers) != 1:
-        found.append(f'{len(triggers)} triggers, not one')
+    kinds = sorted(t.tag.split('}')[1] for t in triggers)
+    if kinds != ['CalendarTrigger', 'RegistrationTrigger']:
+        found.append(f'triggers {kinds}, not one calendar and one registration trigger')
+    first = minutes((text(root, 'Triggers/RegistrationTrigger/Delay') or [None])[0])
+    if first is None or not 0 < first <= 10:
+        found.append(f'the registration trigger\'s Delay {text(root, "Triggers/RegistrationTrigger/Delay")}: '
+                     'not above zero and at most ten minutes')
     actions = root.findall('t:Actions/*', NS)
     if len(actions) != 1:
         found.append(f'{len(actions)} actions, not one')
@@ -110,7 +119,12 @@ MUTANTS = [
     ('interval', '<DaysInterval>1<', '<DaysInterval>2<'),
     ('trigger disabled', '<Enabled>true</Enabled>\r\n      <RandomDelay>',
      '<Enabled>false</Enabled>\r\n      <RandomDelay>'),
-    ('a second trigger', '</Triggers>', '<BootTrigger/></Triggers>'),
+    ('a third trigger', '</Triggers>', '<BootTrigger/></Triggers>'),
+    ('no registration trigger',
+     '<RegistrationTrigger>\r\n      <Enabled>true</Enabled>\r\n      <Delay>PT1M</Delay>\r\n    </RegistrationTrigger>', ''),
+    ('no first-run delay', '<Delay>PT1M<', None),
+    ('a first-run delay of an hour', '<Delay>PT1M<', '<Delay>PT1H<'),
+    ('the first run disabled', '<Enabled>true</Enabled>\r\n      <Delay>', '<Enabled>false</Enabled>\r\n      <Delay>'),
     ('a second action', '</Actions>', '<Exec><Command>x</Command></Exec></Actions>'),
     ('context', '<Actions Context="System">', '<Actions Context="Other">'),
     ('when available', '<StartWhenAvailable>true<', '<StartWhenAvailable>false<'),

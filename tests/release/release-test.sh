@@ -139,14 +139,16 @@ for table, values, where in msi.changed_rows():
 EOF
 # What the tables must say, stated here: no action runs cmd.exe; every
 # custom action is an executable of System32 or the installed
-# collection-task.exe, deferred and not impersonated (3106; 3170 its status
-# ignored; 3426 rollback); schtasks.exe and collection-task.exe by their
-# full paths.
+# collection-task.exe with an option, deferred and not impersonated (3106;
+# 3426 rollback); schtasks.exe and collection-task.exe by their full paths.
+# None runs collection-task.exe without an option, which is a whole run:
+# the install never waits for one (the task's registration trigger makes the
+# first).
 ! rows $msi CustomAction | grep -qi 'cmd\.exe' || fail "a custom action runs cmd.exe: $(rows $msi CustomAction)"
 rows $msi CustomAction | awk -F'\t' '$2 != 51' | while IFS=$'\t' read -r action type source target _; do
   case "$type/$source/$target" in
     3106/System64Folder/\"\[System64Folder\]schtasks.exe\"\ *|3426/System64Folder/\"\[System64Folder\]schtasks.exe\"\ *) ;;
-    3106/INSTALLDIR/\"\[INSTALLDIR\]collection-task.exe\"*|3170/INSTALLDIR/\"\[INSTALLDIR\]collection-task.exe\") ;;
+    3106/INSTALLDIR/\"\[INSTALLDIR\]collection-task.exe\"\ --*) ;;
     *) fail "custom action $action: $type $source $target" ;;
   esac
 done
@@ -154,8 +156,7 @@ rows $msi Directory | grep -q $'^System64Folder\tTARGETDIR\t\.$' || fail "no Sys
 # Their conditions, and their order among the standard actions: a rollback
 # action before the one it undoes; the deletion before any file goes; the
 # data folder readied after the files are in place and before its ACL is
-# set; the registration after the files; the share checked once written;
-# the first run last.
+# made; the registration after the files; the share checked once written.
 python3 - <(msiinfo export $msi InstallExecuteSequence | tail -n +4 | tr -d '\r') <<'EOF' || fail "the sequence: $(rows $msi InstallExecuteSequence)"
 import sys
 rows = [line.rstrip('\n').split('\t') for line in open(sys.argv[1]) if line.strip()]
@@ -163,13 +164,12 @@ at = {action: int(seq) for action, _, seq in rows}
 when = {action: condition for action, condition, _ in rows}
 assert when['RestoreTaskOnRollback'] == when['DeleteTask'] == 'REMOVE="ALL"', when
 assert when['DeleteTaskOnRollback'] == 'NOT Installed', when
-assert when['RegisterTask'] == when['FirstRun'] == 'NOT REMOVE="ALL"', when
-assert when['PrepareDataFolder'] == 'NOT Installed AND NOT REMOVE="ALL"', when
+assert when['RegisterTask'] == when['PrepareDataFolder'] == 'NOT REMOVE="ALL"', when
+assert 'FirstRun' not in when, when
 order = ['ForgetGivenShare', 'KeepGivenShare', 'AppSearch', 'UseGivenShare', 'InstallInitialize',
          'RestoreTaskOnRollback', 'DeleteTask', 'RemoveFiles', 'InstallFiles', 'PrepareDataFolder', 'CreateFolders',
-         'WriteRegistryValues', 'DeleteTaskOnRollback', 'RegisterTask', 'CheckShare', 'FirstRun', 'InstallFinalize']
+         'WriteRegistryValues', 'DeleteTaskOnRollback', 'RegisterTask', 'CheckShare', 'InstallFinalize']
 assert sorted(order, key=at.get) == order, sorted(order, key=at.get)
-assert max(at[a] for a in at if a not in ('InstallFinalize', 'FirstRun') and at[a] < at['InstallFinalize']) < at['FirstRun']
 EOF
 # The drop share: SHARE kept as HKLM\Software\collection\Share (64-bit
 # view) when given, taken only at a first install or an upgrade; the key
@@ -183,13 +183,14 @@ for table in InstallUISequence InstallExecuteSequence; do
 done
 secure=";$(property $msi SecureCustomProperties);"
 [[ $secure == *";SHARE;"* && $secure != *";ShareGiven;"* ]] || fail "secure properties: $(property $msi SecureCustomProperties)"
-# The data folder: made by the package, owned by Administrators, open to
-# SYSTEM and Administrators only by SDDL with well-known SIDs, inheritance
-# from ProgramData cut; the registry key writable by them alone.
+# The data folder: in the package, its owner and ACL set by
+# collection-task.exe alone, when it makes it (no MsiLockPermissionsEx row
+# sets them again after the fact); the registry key writable by SYSTEM and
+# Administrators alone, Users reading it, by SDDL with well-known SIDs.
 rows $msi Directory | grep -q $'^DATADIR\tCommonAppDataFolder\tcollection$' || fail "no data folder in ProgramData"
 [ "$(rows $msi CreateFolder)" = $'DATADIR\tDataFolder' ] || fail "CreateFolder: $(rows $msi CreateFolder)"
-grep -q $'^DataFolderAcl\tDATADIR\tCreateFolder\tO:BAG:SYD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;RC;;;OW)\t' <(rows $msi MsiLockPermissionsEx) ||
-  fail "the data folder's ACL: $(rows $msi MsiLockPermissionsEx)"
+[ "$(rows $msi MsiLockPermissionsEx)" = $'RegistryAcl\tCollectionKey\tRegistry\tO:BAG:SYD:PAI(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;KR;;;BU)\t' ] ||
+  fail "the ACLs the package sets: $(rows $msi MsiLockPermissionsEx)"
 [ -z "$(rows $msi RemoveFile)" ] || fail "RemoveFile rows: $(rows $msi RemoveFile)"
 # The codes file gives the package's codes.
 [ "$(cat collection-9.9.9-codes.txt)" = "$(printf 'ProductCode %s\r\nUpgradeCode %s\r' "$(property $msi ProductCode)" "$(property $msi UpgradeCode)")" ] ||

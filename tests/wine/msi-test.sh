@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
 # The Windows Installer package under Wine, in a fresh prefix of its own:
-# refused on Windows 7; what stood in the data folder before the first
-# install; a silent install with SHARE that gives, at once, collection.txt,
-# the share's copy and the run's record; the task's action; a repair that
-# brings a deleted task back and takes no SHARE; an upgrade to a higher
-# version with one task after it; a refused downgrade; installs and removals
-# that fail and roll back; an uninstall that deletes the task and the
-# registry key; uninstall.cmd. A registered task is the file Wine writes
-# for it, C:\windows\system32\tasks\collection (Wine's schtasks cannot list
-# tasks, and its /Run does nothing).
+# refused on Windows 7; what stood at the data folder before the first
+# install (moved aside as itself, or the install fails, nothing deleted); a
+# silent install with SHARE that runs nothing itself and returns at once;
+# the task's action, which makes collection.txt, the share's copy and the
+# run's record; a repair that brings a deleted task back, keeps
+# collection.txt and takes no SHARE; an upgrade to a higher version with one
+# task after it and collection.txt as it was; one over a data folder that is
+# not the package's; a refused downgrade; installs and removals that fail
+# and roll back; an uninstall that deletes the task and the registry key;
+# uninstall.cmd. A registered task is the file Wine writes for it,
+# C:\windows\system32\tasks\collection (Wine's schtasks cannot list tasks,
+# and its /Run does nothing, nor does Wine start a task by its triggers).
 #
-#   tests/wine/msi-test.sh WINE EXE_DIR COMMIT_FILE STANDIN SCENARIO FAILING_SCENARIO SCHTASKS HOLD_FILE
+#   tests/wine/msi-test.sh WINE EXE_DIR COMMIT_FILE STANDIN SCENARIO FAILING_SCENARIO SCHTASKS HOLD_FILE TASK HOLD_FOLDER
 #
-# EXE_DIR holds the three executables with their linker maps. SCENARIO must
-# succeed and FAILING_SCENARIO fail with status 1 (tests/e2e). SCHTASKS is a
-# stand-in for a program of System32 (fake_schtasks.cpp): it fails what
-# FAKE_SCHTASKS_FAIL names and logs its arguments to FAKE_SCHTASKS_LOG.
-# HOLD_FILE (hold_file.cpp) holds a file open without sharing its deletion.
+# EXE_DIR holds collection.exe and collection-report.exe; TASK is the
+# collection-task.exe the package carries here: the product's, with the one
+# call Wine cannot answer (a security descriptor) read back by a double
+# (wine_security.cpp). SCENARIO must succeed and FAILING_SCENARIO fail with
+# status 1 (tests/e2e). SCHTASKS is a stand-in for a program of System32
+# (fake_schtasks.cpp): it fails what FAKE_SCHTASKS_FAIL names and logs its
+# arguments to FAKE_SCHTASKS_LOG. HOLD_FILE (hold_file.cpp) holds a file or
+# folder open without sharing its deletion, and may forge the file it holds;
+# HOLD_FOLDER (hold_folder.cpp) holds a folder with the rights a user who
+# made it keeps, and uses them when told.
 set -euo pipefail
 wine=$1 exe_dir=$(cd "$2" && pwd) commit_file=$3 standin=$4
-scenario=$(cd "$5" && pwd) failing=$(cd "$6" && pwd) fake_schtasks=$7 hold_file=$8
+scenario=$(cd "$5" && pwd) failing=$(cd "$6" && pwd) fake_schtasks=$7 hold_file=$8 task_exe=$9 hold_folder=${10}
 # Any command that fails where no check expects it says so, with its line:
 # no failure ends the test without a word (functions and command
 # substitutions too; to standard error, which no substitution captures).
@@ -30,13 +38,14 @@ root=$(cd "$here/../.." && pwd)
 source "$here/lib.sh"
 new_sandbox "$standin"
 
-# The release's package, version 9.9.9, and a higher one, 9.9.10, whose
+# The package, version 9.9.9, and a higher one, 9.9.10, whose
 # collection.exe differs by bytes appended after the image (it still runs).
-python3 "$root/release/release.py" "$exe_dir" "$commit_file" "$tmp/release" 9.9.9 >/dev/null
+mkdir "$tmp/exes" "$tmp/release" "$tmp/next"
+cp "$exe_dir/collection.exe" "$exe_dir/collection-report.exe" "$task_exe" "$tmp/exes/"
+python3 "$root/release/msi.py" "$tmp/release/collection-9.9.9-x64.msi" 9.9.9 "$tmp/exes" >/dev/null
 old_msi=$tmp/release/collection-9.9.9-x64.msi
-mkdir "$tmp/next"
-cp "$exe_dir/collection-report.exe" "$exe_dir/collection-task.exe" "$tmp/next/"
-{ cat "$exe_dir/collection.exe"; printf 'next version'; } >"$tmp/next/collection.exe"
+cp "$tmp/exes/collection-report.exe" "$tmp/exes/collection-task.exe" "$tmp/next/"
+{ cat "$tmp/exes/collection.exe"; printf 'next version'; } >"$tmp/next/collection.exe"
 python3 "$root/release/msi.py" "$tmp/next/collection-9.9.10-x64.msi" 9.9.10 "$tmp/next" >/dev/null
 new_msi=$tmp/next/collection-9.9.10-x64.msi
 
@@ -110,13 +119,23 @@ nothing_installed "refused on Windows 7"
 "$wine" winecfg /v win10 >/dev/null 2>&1
 echo "refused on Windows 7"
 
-# What stood in the data folder before the first install is not left to
-# its owner: a link in the folder's place, or in collection.txt's, is
-# never followed (Wine opens a Unix link to a folder as what it leads to,
-# where Windows opens a junction as itself; collection-task sees the
-# difference and refuses, so under Wine the install fails) and nothing
-# behind it changes; a folder holding anything as collection.txt fails the
-# install, with nothing installed and nothing inside changed.
+# What stood at the data folder before the first install, which the package
+# did not make, is moved aside as itself, to collection.<32 hex>.moved
+# beside it, with all it holds; the package's folder is made in its place.
+# Nothing is deleted and nothing behind a link changes.
+moved() { find "$c/ProgramData" -maxdepth 1 -name 'collection.*.moved' | sort; }
+one_moved() {
+  local found
+  found=$(moved)
+  [ "$(wc -l <<<"$found")" = 1 ] && [ -n "$found" ] || fail "$1: moved aside: [${found}]"
+  [[ "$(basename "$found")" =~ ^collection\.[0-9a-f]{32}\.moved$ ]] || fail "$1: moved aside as $found"
+  echo "$found"
+}
+clear_moved() { moved | while read -r m; do rm -rf "$m"; done; }
+# A link in the folder's place: Wine opens a Unix link to a folder as what
+# it leads to, where Windows opens a junction as itself; collection-task sees
+# the difference and refuses to move what it cannot hold as itself, so
+# under Wine the install fails, and nothing behind the link changes.
 mkdir -p "$tmp/elsewhere"
 echo 'keep' >"$tmp/elsewhere/planted"
 ln -s "$tmp/elsewhere" "$data"
@@ -124,54 +143,105 @@ ln -s "$tmp/elsewhere" "$data"
 nothing_installed "a link in place of the data folder"
 { [ "$(ls "$tmp/elsewhere")" = planted ] && [ "$(cat "$tmp/elsewhere/planted")" = keep ]; } ||
   fail "the install changed what a link in place of the data folder leads to: $(ls "$tmp/elsewhere")"
+[ -L "$data" ] && [ -z "$(moved)" ] || fail "the link in place of the data folder was moved or removed"
 rm "$data"
-mkdir -p "$data/collection.txt"
-echo 'keep' >"$data/collection.txt/planted"
-[ "$(msiexec /i "$(winpath "$old_msi")")" != 0 ] || fail "installed over a folder holding a file as collection.txt"
-nothing_installed "a folder holding a file as collection.txt"
-[ "$(cat "$data/collection.txt/planted")" = keep ] || fail "the install emptied a folder in place of collection.txt"
-rm -r "$data/collection.txt"
-ln -s "$tmp/elsewhere" "$data/collection.txt"
-[ "$(msiexec /i "$(winpath "$old_msi")")" != 0 ] || fail "installed over a link to a folder as collection.txt"
-nothing_installed "a link to a folder as collection.txt"
-[ "$(ls "$tmp/elsewhere")" = planted ] || fail "the install changed what a link as collection.txt leads to"
-rm "$data/collection.txt"
-mkdir "$data/collection.txt"
-[ "$(msiexec /i "$(winpath "$old_msi")")" = 0 ] || fail "the install over an empty folder as collection.txt failed"
-wrote_expected "$scenario" || fail "an empty folder as collection.txt: no first run's collection.txt"
-[ "$(msiexec /x "$(winpath "$old_msi")")" = 0 ] || fail "the uninstall after the empty folder failed"
-echo "planted before the install: links (never followed) and a folder holding a file refuse the install; an empty folder goes"
-
-# A planted collection.txt another program holds open without sharing its
-# deletion: the install goes on, and Windows deletes it at the next restart
-# (PendingFileRenameOperations); until then the runs write into it, as the
-# holder shares writing (one that did not would make them fail, each with
-# its message and record).
-rm -f "$data/collection.txt"
+# A planted folder, held open by the user who made it with the right to
+# change its ACL and to add files, shared for everything: the install
+# succeeds and runs nothing (a stand-in PowerShell that never answers does
+# not hold it); the folder goes aside whole; the handle kept to it then
+# reaches only the folder moved aside.
+mkdir -p "$data/sub" "$data/collection.txt.d"
+echo 'planted' >"$data/version.dll"
 echo 'forged' >"$data/collection.txt"
-"$wine" "$hold_file" "$(winpath "$data/collection.txt")" "$(winpath "$tmp/ready")" "$(winpath "$tmp/go")" &
+ln -s "$tmp/elsewhere" "$data/sub/link"
+cp -r "$scenario" "$tmp/hang"
+echo 600000 >"$tmp/hang/adapters.sleep.ms"
+answer_from "$tmp/hang"
+"$wine" "$hold_folder" "$(winpath "$data")" "$(winpath "$tmp/ready")" "$(winpath "$tmp/go")" &
 held=$!
 for _ in $(seq 300); do [ -e "$tmp/ready" ] && break; sleep 0.1; done
-[ -e "$tmp/ready" ] || fail "the holder never opened collection.txt"
-[ "$(msiexec /i "$(winpath "$old_msi")")" = 0 ] || fail "the install over a collection.txt held open failed"
-pending=$("$wine" reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>/dev/null |
-          tr -d '\r' || true)
+[ -e "$tmp/ready" ] || fail "the holder never opened the planted folder"
+[ "$(msiexec /i "$(winpath "$old_msi")")" = 0 ] || fail "the install over a planted folder held open failed"
+[ ! -e "$tmp/calls.log" ] || fail "the install ran collection: $(cat "$tmp/calls.log")"
+mode=$(stat -c %a "$data")
+touch "$tmp/go"
+status=0
+wait "$held" || status=$?
+[ "$status" = 0 ] || fail "the kept handle could not be used on what it holds (status $status)"
+aside=$(one_moved "a planted folder held open")
+[ "$(cat "$aside/version.dll")/$(cat "$aside/collection.txt")" = planted/forged ] && [ -d "$aside/collection.txt.d" ] &&
+  [ -L "$aside/sub/link" ] || fail "the folder moved aside is not what was planted: $(ls -R "$aside")"
+[ -e "$aside/through-the-handle" ] || fail "the kept handle's file is not in the folder moved aside"
+[ -z "$(ls -A "$data")" ] || fail "the data folder holds: $(ls -A "$data")"
+[ "$(stat -c %a "$data")" = "$mode" ] || fail "the kept handle's ACL reached the data folder: mode $(stat -c %a "$data")"
+[ "$(ls "$tmp/elsewhere")" = planted ] || fail "the install changed what a planted link leads to"
+[ -f "$task" ] || fail "the install registered no task"
+[ "$(msiexec /x "$(winpath "$old_msi")")" = 0 ] || fail "the uninstall after the planted folder failed"
+clear_moved
+echo "a planted folder held open with its ACL and add-file rights: moved aside whole, the install runs nothing;"
+echo "  the kept handle reaches only the folder moved aside"
+
+# A planted folder held open without sharing its deletion cannot be moved:
+# the install fails, and nothing of it is deleted. A file in the folder's
+# place is moved aside as itself.
+mkdir -p "$data"
+echo 'planted' >"$data/version.dll"
+rm -f "$tmp/ready" "$tmp/go"
+"$wine" "$hold_file" "$(winpath "$data")" "$(winpath "$tmp/ready")" "$(winpath "$tmp/go")" &
+held=$!
+for _ in $(seq 300); do [ -e "$tmp/ready" ] && break; sleep 0.1; done
+[ -e "$tmp/ready" ] || fail "the holder never opened the planted folder"
+[ "$(msiexec /i "$(winpath "$old_msi")")" != 0 ] || fail "installed over a planted folder held without delete sharing"
 touch "$tmp/go"
 wait "$held" || true
-grep -qi 'ProgramData\\collection\\collection.txt' <<<"$pending" || fail "the held file is not deleted at the restart: $pending"
-wrote_expected "$scenario" || fail "the first run did not write into the held file"
-[ "$(msiexec /x "$(winpath "$old_msi")")" = 0 ] || fail "the uninstall after the held file failed"
-rm -f "$data/collection.txt"
-echo "a planted collection.txt held open: the install goes on"
+nothing_installed "a planted folder held without delete sharing"
+[ "$(cat "$data/version.dll")" = planted ] && [ -z "$(moved)" ] || fail "the refused install changed the planted folder"
+rm -r "$data"
+echo 'a file' >"$data"
+[ "$(msiexec /i "$(winpath "$old_msi")")" = 0 ] || fail "the install over a file in place of the data folder failed"
+aside=$(one_moved "a file in place of the data folder")
+[ "$(cat "$aside")" = 'a file' ] && [ -d "$data" ] || fail "the file in place of the data folder was not moved aside"
+[ "$(msiexec /x "$(winpath "$old_msi")")" = 0 ] || fail "the uninstall after the file failed"
+clear_moved
+echo "a planted folder held without delete sharing fails the install, nothing deleted; a file goes aside"
 
-# Install, silently, with a share, over a read-only collection.txt someone
-# put there: at once, collection.txt (the first run's, as SYSTEM, from
-# System32's PowerShell), the share's <host>.txt byte for byte, and the
-# run's record in the registry.
+# A planted collection.txt its planter holds open and forges (its bytes put
+# back whenever they change), in a planted folder: the folder goes aside
+# with it, so no run writes into it and the share never gets its bytes.
+mkdir -p "$data"
+printf '{"forged": true}' >"$tmp/forged"
+cp "$tmp/forged" "$data/collection.txt"
+rm -f "$tmp/ready" "$tmp/go"
+"$wine" "$hold_file" "$(winpath "$data/collection.txt")" "$(winpath "$tmp/ready")" "$(winpath "$tmp/go")" \
+  "$(winpath "$tmp/forged")" &
+held=$!
+for _ in $(seq 300); do [ -e "$tmp/ready" ] && break; sleep 0.1; done
+[ -e "$tmp/ready" ] || fail "the forger never opened collection.txt"
 share="$tmp/drop share"
-mkdir -p "$share" "$data"
-echo 'forged' >"$data/collection.txt"
-chmod a-w "$data/collection.txt"
+mkdir -p "$share"
+[ "$(msiexec /i "$(winpath "$old_msi")" "SHARE=$(winpath "$share")")" = 0 ] || fail "the install over a forged collection.txt failed"
+aside=$(one_moved "a forged collection.txt held open")
+for run in 1 2; do
+  [ "$(run_task "$scenario")" = 0 ] || fail "run $run after the forged collection.txt: $(cat "$tmp/stdout")"
+done
+touch "$tmp/go"
+wait "$held" || true
+host=$("$wine" cmd /c 'echo %COMPUTERNAME%' 2>/dev/null | tr -d '\r')
+wrote_expected "$scenario" || fail "the runs did not write their own collection.txt"
+cmp -s "$data/collection.txt" "$share/$host.txt" || fail "the share's $host.txt is not the run's: $(cat "$share/$host.txt")"
+cmp -s "$aside/collection.txt" "$tmp/forged" || fail "the forged file moved aside changed"
+[ "$(msiexec /x "$(winpath "$old_msi")")" = 0 ] || fail "the uninstall after the forged file failed"
+rm -rf "$data" "$share"
+clear_moved
+echo "a planted collection.txt held open and forged: moved aside with its folder; the share has the run's own"
+
+# Install, silently, with a share: it returns without a run (the task's
+# registration trigger makes the first, which Wine does not start); the
+# task's action then gives collection.txt (as SYSTEM, from System32's
+# PowerShell), the share's <host>.txt byte for byte, and the run's record in
+# the registry.
+share="$tmp/drop share"
+mkdir -p "$share"
 answer_from "$scenario"
 [ "$(msiexec /i "$(winpath "$old_msi")" "SHARE=$(winpath "$share")")" = 0 ] || fail "the install failed"
 [ "$(registered)" = "collection 9.9.9" ] || fail "registered after the install: $(registered)"
@@ -179,18 +249,20 @@ for f in collection.exe collection-report.exe collection-task.exe $(grep -v '^#'
   [ -f "$program/$f" ] || fail "not installed: $f"
 done
 [ ! -e "$program/run-collection.cmd" ] || fail "a command file for the task is installed"
-cmp -s "$program/collection-task.exe" "$exe_dir/collection-task.exe" || fail "the installed collection-task.exe is not the release's"
+cmp -s "$program/collection-task.exe" "$tmp/exes/collection-task.exe" || fail "the installed collection-task.exe is not the package's"
 cmp -s "$program/collection-task.xml" "$root/packaging/collection-task.xml" || fail "the installed task definition differs"
 [ -f "$task" ] || fail "the install registered no task"
-wrote_expected "$scenario" || fail "the install's first run gave no collection.txt"
-[ "$(cat "$tmp/calls.log")" = "$(printf 'adapters 1\nuuid\nadapters 2')" ] || fail "the first run's queries: $(cat "$tmp/calls.log")"
-host=$("$wine" cmd /c 'echo %COMPUTERNAME%' 2>/dev/null | tr -d '\r')
-cmp -s "$data/collection.txt" "$share/$host.txt" || fail "the install's first run gave no copy on the share"
-[ "$(ls "$share")" = "$host.txt" ] || fail "the share holds: $(ls "$share")"
+[ ! -e "$tmp/calls.log" ] && [ -z "$(ls -A "$data")" ] || fail "the install ran collection"
 [ "$(value Share)" = "$(winpath "$share")" ] || fail "the package kept the share as: $(value Share)"
+[ "$(run_task "$scenario")" = 0 ] || fail "the first run failed: $(cat "$tmp/stdout")"
+wrote_expected "$scenario" || fail "the first run gave no collection.txt"
+[ "$(cat "$tmp/calls.log")" = "$(printf 'adapters 1\nuuid\nadapters 2')" ] || fail "the first run's queries: $(cat "$tmp/calls.log")"
+cmp -s "$data/collection.txt" "$share/$host.txt" || fail "the first run gave no copy on the share"
+[ "$(ls "$share")" = "$host.txt" ] || fail "the share holds: $(ls "$share")"
+[ "$(ls -A "$data")" = collection.txt ] || fail "the run left in the data folder: $(ls -A "$data")"
 [ "$(value LastRunStatus)/$(value LastRunCollectionStatus)/$(value LastRunPush)" = "0x0/0x0/copied" ] ||
   fail "the first run's record: $(value LastRunStatus)/$(value LastRunCollectionStatus)/$(value LastRunPush)"
-echo "installed: $(registered), task registered; at once collection.txt, the share's $host.txt and the run's record"
+echo "installed: $(registered), task registered, nothing run; the first run: collection.txt, the share's $host.txt, the record"
 
 # The task's action is the installed collection-task.exe; a failing run's
 # status comes through.
@@ -201,9 +273,9 @@ cp "$share/$host.txt" "$tmp/last-good.txt"
 cmp -s "$share/$host.txt" "$tmp/last-good.txt" || fail "a failing run changed the share's file"
 echo "the task's action: collection-task.exe, 0 and 1 passed through"
 
-# A repair brings back a task deleted by hand, keeps collection.txt, and
-# takes no SHARE: a standard user may start one. Wine's msiexec has no /f;
-# these are the properties /f sets.
+# A repair brings back a task deleted by hand, keeps collection.txt byte for
+# byte, and takes no SHARE (a repair may be started by others than whoever
+# installed). Wine's msiexec has no /f; these are the properties /f sets.
 "$wine" schtasks /Delete /TN collection /F >/dev/null 2>&1
 [ ! -e "$task" ] || fail "the task could not be deleted by hand"
 [ "$(run_task "$scenario")" = 0 ] || fail "the run before the repair failed"
@@ -211,21 +283,23 @@ cp "$data/collection.txt" "$tmp/before-repair.txt"
 [ "$(msiexec /i "$(winpath "$old_msi")" REINSTALL=ALL REINSTALLMODE=amus "SHARE=$(winpath "$tmp/elsewhere")")" = 0 ] ||
   fail "the repair failed"
 [ -f "$task" ] || fail "the repair did not bring the task back"
+cmp -s "$data/collection.txt" "$tmp/before-repair.txt" || fail "the repair changed collection.txt"
+[ -z "$(moved)" ] || fail "the repair moved the package's own folder aside"
 [ "$(value Share)" = "$(winpath "$share")" ] || fail "a repair given SHARE changed the share to $(value Share)"
 [ "$(ls "$tmp/elsewhere")" = planted ] || fail "a repair given SHARE copied there"
-echo "a repair brought back the deleted task and kept the share it was given at the install"
+echo "a repair brought back the deleted task, kept collection.txt and the share it was given at the install"
 
 # Upgrade: one product and one task afterwards, the new collection.exe in
-# place, the share read back though not given again, collection.txt the
-# new version's first run's.
+# place, the share read back though not given again, collection.txt as it
+# was, byte for byte: an upgrade runs nothing and removes no record.
 [ "$(msiexec /i "$(winpath "$new_msi")")" = 0 ] || fail "the upgrade failed"
 [ "$(registered)" = "collection 9.9.10" ] || fail "registered after the upgrade: $(registered)"
 cmp -s "$program/collection.exe" "$tmp/next/collection.exe" || fail "the upgrade did not replace collection.exe"
 [ "$(ls "$c/windows/system32/tasks")" = collection ] || fail "tasks after the upgrade: $(ls "$c/windows/system32/tasks")"
 [ "$(value Share)" = "$(winpath "$share")" ] || fail "the upgrade kept the share as: $(value Share)"
-wrote_expected "$scenario" || fail "no collection.txt after the upgrade"
-[ "$(value LastRunPush)" = copied ] || fail "the upgrade's first run: $(value LastRunPush)"
-echo "upgraded: $(registered), one task, the share kept"
+cmp -s "$data/collection.txt" "$tmp/before-repair.txt" || fail "the upgrade changed collection.txt"
+[ -z "$(moved)" ] || fail "the upgrade moved the package's own folder aside"
+echo "upgraded: $(registered), one task, the share and collection.txt kept"
 
 # Downgrade: refused (Windows Installer's 1603; Wine hands back its low
 # byte), nothing changed.
@@ -247,8 +321,19 @@ failing() {
 # An uninstall that fails after deleting the task puts it back. It fails
 # before any file goes: Wine does not restore removed files on a rollback,
 # which the task's registration needs.
+# That package is first an upgrade over a data folder that is no longer the
+# package's (opened to everyone: Wine reads the mode back as an ACL that
+# lets Everyone read): it goes aside with its collection.txt, and the
+# package's is made in its place.
 failing "$tmp/next/failing-removal.msi" 9.9.11 'REMOVE="ALL"' 1750
+chmod 755 "$data"
 [ "$(msiexec /i "$(winpath "$tmp/next/failing-removal.msi")")" = 0 ] || fail "the upgrade to the package that fails its removal failed"
+aside=$(one_moved "an upgrade over a data folder that is not the package's")
+cmp -s "$aside/collection.txt" "$tmp/before-repair.txt" && [ -z "$(ls -A "$data")" ] ||
+  fail "the upgrade over a folder that is not the package's: moved $(ls -A "$aside"), kept $(ls -A "$data")"
+clear_moved
+echo "an upgrade over a data folder that is not the package's moved it aside whole"
+[ "$(run_task "$scenario")" = 0 ] || fail "the run after the upgrade failed: $(cat "$tmp/stdout")"
 [ "$(msiexec /x "$(winpath "$tmp/next/failing-removal.msi")")" != 0 ] || fail "the failing removal succeeded"
 [ -f "$task" ] || fail "a removal that failed left no task"
 [ -f "$program/collection.exe" ] || fail "a removal that failed left no collection.exe"
@@ -275,13 +360,18 @@ echo "an upgrade that failed after registering the task left no task and neither
 # A share the rule refuses fails the install, with nothing installed.
 # (Wine's msiexec cuts a property at a quote, so a value holding one cannot
 # be given here: task-test.sh sets it in the registry.)
+cp "$data/collection.txt" "$tmp/before-refused.txt"
 [ "$(msiexec /i "$(winpath "$old_msi")" 'SHARE=\\srv\drop & echo x > C:\owned.txt')" != 0 ] ||
   fail "installed with a share holding a redirection"
 nothing_installed "a refused share"
 [ ! -e "$c/owned.txt" ] || fail "a refused share ran a command"
 [ "$(msiexec /i "$(winpath "$old_msi")" 'SHARE=drop')" != 0 ] || fail "installed with a relative share"
 nothing_installed "a relative share"
-echo "a share the rule refuses fails the install"
+# The record as it was: the refused installs kept the package's folder and
+# its collection.txt, and moved nothing aside.
+cmp -s "$data/collection.txt" "$tmp/before-refused.txt" && [ -z "$(moved)" ] ||
+  fail "a refused install changed the data folder: $(ls -A "$data"), moved [$(moved)]"
+echo "a share the rule refuses fails the install; collection.txt stays as it was"
 
 # A task deleted by hand: the uninstall still succeeds. Without a
 # collection.txt, it takes the empty data folder too.

@@ -2,19 +2,25 @@
 # collection-task under Wine, in a prefix of its own, installed by hand as
 # the package lays it out (the package itself: msi-test.sh): a good run and
 # a failing one with their records in the registry, the environment
-# collection.exe gets, its own failures (no data folder, a link in its
-# place, no collection.exe beside it), the data folder held while it runs,
-# and the push to the share: a copy byte for byte, values of Share that
-# must run nothing and write nothing, names planted on the share, a copy
-# left by a stopped run, a share it cannot reach.
+# collection.exe gets and its own temporary folder, its own failures (no
+# data folder, a link in its place, a folder that is not the package's, a
+# collection.txt it may not trust, no collection.exe beside it), the data
+# folder held while it runs, and the push to the share: a copy byte for
+# byte, never of a collection.txt someone holds open to forge it, values of
+# Share that must run nothing and write nothing, a link among a drive
+# path's folders, names planted on the share, a copy left by a stopped run,
+# a share it cannot reach.
 #
-#   tests/wine/task-test.sh WINE EXE_DIR COMMIT_FILE STANDIN SCENARIO FAILING_SCENARIO
+#   tests/wine/task-test.sh WINE EXE_DIR COMMIT_FILE STANDIN SCENARIO FAILING_SCENARIO TASK HOLD_FILE
 #
-# EXE_DIR holds collection.exe, collection-task.exe and collection-report.exe.
-# SCENARIO must succeed and FAILING_SCENARIO fail with status 1 (tests/e2e).
+# EXE_DIR holds collection.exe and collection-report.exe; TASK is
+# collection-task.exe with the one call Wine cannot answer (a security
+# descriptor) read back by a double (wine_security.cpp). SCENARIO must
+# succeed and FAILING_SCENARIO fail with status 1 (tests/e2e). HOLD_FILE
+# (hold_file.cpp) holds a file open and forges it.
 set -euo pipefail
 wine=$1 exe_dir=$(cd "$2" && pwd) commit_file=$3 standin=$4
-scenario=$(cd "$5" && pwd) failing=$(cd "$6" && pwd)
+scenario=$(cd "$5" && pwd) failing=$(cd "$6" && pwd) task_exe=$7 hold_file=$8
 set -o errtrace
 trap 'echo "FAILED: line $LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' ERR
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,8 +38,8 @@ c=$WINEPREFIX/drive_c
 program=$c/Program\ Files/collection
 data=$c/ProgramData/collection
 system32=$c/windows/system32
-mkdir -p "$program" "$data" "$system32/WindowsPowerShell/v1.0"
-cp "$exe_dir/collection.exe" "$exe_dir/collection-task.exe" "$exe_dir/collection-report.exe" "$program/"
+mkdir -p "$program" "$system32/WindowsPowerShell/v1.0"
+cp "$exe_dir/collection.exe" "$exe_dir/collection-report.exe" "$task_exe" "$program/"
 # The stand-in answers where Windows keeps its PowerShell. collection-task
 # gives collection.exe an environment of its own, so the stand-in reads
 # which scenario it answers from a file beside it.
@@ -63,6 +69,9 @@ wrote_expected() {
 }
 set_share() { "$wine" reg add 'HKLM\Software\collection' /v Share /t "${2:-REG_SZ}" /d "$1" /reg:64 /f >/dev/null 2>&1; }
 host=$("$wine" cmd /c 'echo %COMPUTERNAME%' 2>/dev/null | tr -d '\r')
+# The data folder as the package makes it.
+"$wine" "$program/collection-task.exe" --prepare-data-folder >/dev/null 2>&1 || fail "the data folder could not be made"
+[ -d "$data" ] || fail "no data folder was made"
 
 # A good run: collection.txt in the data folder, from System32's
 # PowerShell, which got the environment collection-task makes and nothing
@@ -76,15 +85,34 @@ PATHEXT=.COM;.EXE
 PSModulePath=C:\windows\System32\WindowsPowerShell\v1.0\Modules
 SystemDrive=C:
 SystemRoot=C:\windows
-TEMP=C:\windows\Temp
-TMP=C:\windows\Temp
+TEMP=C:\ProgramData\collection\temp
+TMP=C:\ProgramData\collection\temp
 windir=C:\windows'
 [ "$(grep -v '^WINE' "$tmp/environment")" = "$expected_env" ] || fail "the environment: $(cat "$tmp/environment")"
+[ "$(ls -A "$data")" = collection.txt ] || fail "the run left in the data folder: $(ls -A "$data")"
 [ "$(value LastRunStatus)/$(value LastRunCollectionStatus)/$(value LastRunPush)/$(value LastRunMessage)" = "0x0/0x0/none/" ] ||
   fail "the record of a good run: $(value LastRunStatus)/$(value LastRunCollectionStatus)/$(value LastRunPush)/$(value LastRunMessage)"
 [[ "$(value LastRunTime)" =~ ^20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]Z$ ]] ||
   fail "the record's time: $(value LastRunTime)"
-echo "a good run: collection.txt, System32's PowerShell with the task's environment only, its record"
+echo "a good run: collection.txt, System32's PowerShell with the task's environment only (TEMP its own), its record"
+
+# The temporary folder: what a stopped run left there goes before the next
+# run, each entry as itself; a link there is never followed (Wine opens a
+# Unix link as what it leads to, so the run refuses it, and what it leads to
+# is untouched).
+mkdir -p "$data/temp/sub" "$tmp/elsewhere"
+echo left >"$data/temp/sub/left"
+echo keep >"$tmp/elsewhere/kept"
+[ "$(task "$scenario")" = 0 ] || fail "a run after a stopped one: $(cat "$tmp/stdout")"
+[ "$(ls -A "$data")" = collection.txt ] || fail "what a stopped run left stayed: $(ls -RA "$data")"
+mkdir "$data/temp"
+ln -s "$tmp/elsewhere" "$data/temp/link"
+[ "$(task "$scenario")" = 2 ] || fail "a run with a link in its temporary folder did not end with 2"
+grep -q '^failed to start collection: C:\\ProgramData\\collection\\temp\\link: is a link that could not be opened as itself' "$tmp/stdout" ||
+  fail "a link in the temporary folder: $(cat "$tmp/stdout")"
+[ ! -e "$tmp/calls.log" ] && [ "$(cat "$tmp/elsewhere/kept")" = keep ] || fail "a link in the temporary folder: ran, or changed what it leads to"
+rm -r "$data/temp"
+echo "the temporary folder: what a stopped run left removed; a link there refused, never followed"
 
 # A failing run: collection.exe's status and message pass through, and the
 # record keeps them.
@@ -115,9 +143,23 @@ refused "with a link in place of its data folder" "" 'is a symbolic link or junc
 [ ! -e "$data.away/collection.txt" ] || fail "a run wrote through a link in place of its data folder"
 rm "$data"
 mv "$data.away" "$data"
+# A data folder that is not the package's (opened to everyone: Wine reads
+# the mode back as an ACL that lets Everyone read) or a collection.txt of
+# two names: nothing runs.
+mode=$(stat -c %a "$data")
+chmod 755 "$data"
+refused "in a data folder that is not the package's" "" "^failed to open the data folder: C:\\\\ProgramData\\\\collection: inherits access from the folder above it"
+chmod "$mode" "$data"
+[ "$(task "$scenario")" = 0 ] || fail "a good run before the second name: $(cat "$tmp/stdout")"
+ln "$data/collection.txt" "$tmp/second-name"
+refused "with a collection.txt of two names" "" 'collection.txt: is a hard link (the file has 2 names)$'
+rm "$tmp/second-name"
+[ "$(value LastRunStatus)" = 0x2 ] && grep -q 'is a hard link' <<<"$(value LastRunMessage)" ||
+  fail "the record of a refused collection.txt: $(value LastRunStatus) $(value LastRunMessage)"
 cp "$program/collection-task.exe" "$tmp/app/"
 refused "without collection.exe beside it" "$tmp/app/collection-task.exe" '^failed to start collection: fork/exec '
-echo "its own failures: 2 without a data folder, with a link in its place, without collection.exe beside it"
+echo "its own failures: 2 without a data folder, with a link in its place, in a folder not the package's,"
+echo "  with a collection.txt of two names, without collection.exe beside it"
 
 # The data folder is held while collection.exe runs: it cannot be moved
 # away (and a link put in its place) under the run.
@@ -175,6 +217,42 @@ after=$(find "$c" "$tmp/work" "$share" -newer "$share/$host.txt" -type f -not -p
 set_share "$(winpath "$share")"
 [ "$(task "$scenario" "" --check-share)" = 0 ] || fail "--check-share refused a good share: $(cat "$tmp/stdout")"
 echo "Share values with a quote, &, %, relative, .., a device, not REG_SZ: 3, nothing run, nothing written"
+
+# A collection.txt someone holds open for writing and forges (its bytes put
+# back whenever they change, between collection.exe's end and the push): its
+# bytes are never pushed; the push refuses it (3) and the record says why.
+printf '{"forged": true}' >"$tmp/forged"
+rm -f "$tmp/ready" "$tmp/go" "$share/$host.txt"
+"$wine" "$hold_file" "$(winpath "$data/collection.txt")" "$(winpath "$tmp/ready")" "$(winpath "$tmp/go")" \
+  "$(winpath "$tmp/forged")" &
+held=$!
+for _ in $(seq 300); do [ -e "$tmp/ready" ] && break; sleep 0.1; done
+[ -e "$tmp/ready" ] || fail "the forger never opened collection.txt"
+status=$(task "$scenario")
+touch "$tmp/go"
+wait "$held" || true
+[ "$status" = 3 ] || fail "a run with collection.txt held open to forge it ended with $status"
+grep -q '^failed to copy to the share: read C:\\ProgramData\\collection\\collection.txt: ' "$tmp/stdout" ||
+  fail "a forged collection.txt: $(cat "$tmp/stdout")"
+[ ! -e "$share/$host.txt" ] || fail "the share got the forged collection.txt: $(cat "$share/$host.txt")"
+[ "$(value LastRunPush)" = failed ] || fail "the record of a forged collection.txt: $(value LastRunPush)"
+[ "$(task "$scenario")" = 0 ] || fail "the run after the forger ended: $(cat "$tmp/stdout")"
+cmp -s "$data/collection.txt" "$share/$host.txt" || fail "the run after the forger pushed no copy"
+echo "a collection.txt held open and forged: never pushed, 3, recorded"
+
+# A share given as a drive path is opened folder by folder, each as itself:
+# a link among its folders refuses the copy (3) and nothing is written
+# where it leads.
+mkdir -p "$tmp/real/drop"
+ln -s "$tmp/real" "$tmp/linked"
+set_share "$(winpath "$tmp/linked/drop")"
+[ "$(task "$scenario")" = 3 ] || fail "a share behind a link did not end with 3"
+grep -q "^failed to copy to the share: $(winpath "$tmp/linked" | sed 's/\\/\\\\/g'): is a symbolic link or junction$" "$tmp/stdout" ||
+  fail "a share behind a link: $(cat "$tmp/stdout")"
+[ -z "$(ls -A "$tmp/real/drop")" ] || fail "a share behind a link was written: $(ls -A "$tmp/real/drop")"
+[ "$(value LastRunPush)" = failed ] || fail "the record of a share behind a link: $(value LastRunPush)"
+set_share "$(winpath "$share")"
+echo "a drive-path share with a link among its folders: 3, nothing written"
 
 # Names planted on the share: partial names (of any random part) and the
 # host's own file are never written through; the planted partials stay as

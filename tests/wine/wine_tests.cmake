@@ -118,18 +118,33 @@ add_test(NAME windows.signing COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/s
 add_test(NAME windows.release COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/release-test.sh $<TARGET_FILE_DIR:collection>
                                       ${COMMIT_HASH_TXT})
 
-# The package under Wine, in a prefix of its own: install with its first
-# run, the task's action, repair, upgrade, a refused downgrade, uninstall;
-# failures from a stand-in schtasks, and uninstall.cmd's msiexec line.
+# collection-task as the Wine tests below run it: the product's code, with
+# GetSecurityInfo doubled (wine/wine_security.cpp), since Wine keeps no
+# security descriptor; the same name and version resource as the product's.
+add_executable(wine_collection_task ${PROJECT_SOURCE_DIR}/cmd/collection-task/main.cpp wine/wine_security.cpp
+               ${TASK_RC})
+add_dependencies(wine_collection_task commit_hash)
+target_link_libraries(wine_collection_task PRIVATE task_cmd)
+target_link_options(wine_collection_task PRIVATE -static -Wl,--wrap=__imp_GetSecurityInfo)
+set_target_properties(wine_collection_task PROPERTIES OUTPUT_NAME collection-task
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/wine-task)
+
+# The package under Wine, in a prefix of its own: install, the task's
+# action, repair, upgrade, a refused downgrade, uninstall; failures from a
+# stand-in schtasks, and uninstall.cmd's msiexec line.
 add_executable(fake_schtasks wine/fake_schtasks.cpp)
 target_link_options(fake_schtasks PRIVATE -static)
 add_executable(hold_file wine/hold_file.cpp)
 target_link_options(hold_file PRIVATE -static -municode)
+add_executable(hold_folder wine/hold_folder.cpp)
+target_link_libraries(hold_folder PRIVATE ntdll)
+target_link_options(hold_folder PRIVATE -static -municode)
 add_test(NAME wine.msi_install_upgrade_uninstall
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/msi-test.sh ${WINE} $<TARGET_FILE_DIR:collection> ${COMMIT_HASH_TXT}
           $<TARGET_FILE:fake_powershell>
           ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/single-adapter ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/adapter-query-fails
-          $<TARGET_FILE:fake_schtasks> $<TARGET_FILE:hold_file>)
+          $<TARGET_FILE:fake_schtasks> $<TARGET_FILE:hold_file> $<TARGET_FILE:wine_collection_task>
+          $<TARGET_FILE:hold_folder>)
 set_tests_properties(wine.msi_install_upgrade_uninstall PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
   TIMEOUT 600)
 
@@ -138,7 +153,8 @@ set_tests_properties(wine.msi_install_upgrade_uninstall PROPERTIES ENVIRONMENT "
 add_test(NAME wine.collection_task
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/task-test.sh ${WINE} $<TARGET_FILE_DIR:collection> ${COMMIT_HASH_TXT}
           $<TARGET_FILE:fake_powershell> ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/single-adapter
-          ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/adapter-query-fails)
+          ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/adapter-query-fails $<TARGET_FILE:wine_collection_task>
+          $<TARGET_FILE:hold_file>)
 set_tests_properties(wine.collection_task PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
   TIMEOUT 300)
 
