@@ -107,9 +107,7 @@ Parsed parse(std::string_view sddl) {
             const char c = sddl[end];
             if (c == '(') ++depth;
             if (c == ')') --depth;
-            if (depth == 0 && end + 1 < sddl.size() && sddl[end + 1] == ':' && c >= 'A' && c <= 'Z' &&
-                end > i)
-                break;
+            if (depth == 0 && end + 1 < sddl.size() && sddl[end + 1] == ':' && c >= 'A' && c <= 'Z' && end > i) break;
             ++end;
         }
         const std::string_view body = sddl.substr(i, end - i);

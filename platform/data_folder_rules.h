@@ -19,8 +19,7 @@ namespace platform {
 // Administrators full control, inherited by what is made inside; Owner
 // Rights read control only, so that an owner's implicit right to change the
 // ACL goes too; nothing inherited from ProgramData (P).
-inline constexpr std::string_view kDataFolderSecurity =
-    "O:BAG:SYD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;RC;;;OW)";
+inline constexpr std::string_view kDataFolderSecurity = "O:BAG:SYD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;RC;;;OW)";
 
 // Why a folder whose owner and DACL read `sddl` (as
 // ConvertSecurityDescriptorToStringSecurityDescriptorW writes them) is not

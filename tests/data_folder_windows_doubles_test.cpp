@@ -60,9 +60,9 @@ bool createThrough(HANDLE folder, const wchar_t* name) {
     InitializeObjectAttributes(&attributes, &relative, OBJ_CASE_INSENSITIVE, folder, nullptr);
     IO_STATUS_BLOCK io{};
     HANDLE file = nullptr;
-    const NTSTATUS status = NtCreateFile(&file, GENERIC_WRITE | SYNCHRONIZE, &attributes, &io, nullptr,
-                                         FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, FILE_CREATE,
-                                         FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    const NTSTATUS status =
+        NtCreateFile(&file, GENERIC_WRITE | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+                     FILE_SHARE_READ, FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (status < 0) return false;
     CloseHandle(file);
     return true;
@@ -183,7 +183,10 @@ TEST_F(DataFolder, MovesAsideARecordItMayNotTrust) {
         const char* why;
     };
     const Case cases[] = {
-        {"owned by a user", {kPackage, kUserOwned}, false, false,
+        {"owned by a user",
+         {kPackage, kUserOwned},
+         false,
+         false,
          "is owned by S-1-5-21-1-2-3-1001, not by SYSTEM or Administrators"},
         {"a second name", {kPackage, L"O:SYD:"}, true, false, "is a hard link (the file has 2 names)"},
         {"a folder", {kPackage, L"O:SYD:"}, false, true, "is not a regular file"},
@@ -221,16 +224,17 @@ TEST_F(DataFolder, MovesAsideARecordItMayNotTrust) {
 TEST_F(DataFolder, AFolderHeldOpenIsMovedAsideOrFailsTheInstall) {
     fs::create_directory(folder());
     testutil::writeFile(folder() / "planted", "x");
-    HANDLE held = CreateFileW(folder().wstring().c_str(), FILE_LIST_DIRECTORY | WRITE_DAC,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                              nullptr);
+    HANDLE held =
+        CreateFileW(folder().wstring().c_str(), FILE_LIST_DIRECTORY | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     platform::Prepared prepared = platform::PrepareDataFolder(folder().string(), "collection.txt");
     CloseHandle(held);
     ASSERT_TRUE(prepared.failed.has_value());
     EXPECT_TRUE(prepared.failed->text.starts_with(
-        folder().string() + ": is held open by another program that does not share its deletion, so it cannot be "
-                            "moved aside: "))
+        folder().string() +
+        ": is held open by another program that does not share its deletion, so it cannot be "
+        "moved aside: "))
         << prepared.failed->text;
     EXPECT_EQ(read(folder() / "planted"), "x");
     EXPECT_TRUE(movedAside(dir.path()).empty());
@@ -293,7 +297,8 @@ TEST_F(DataFolder, TheRecordIsCheckedBeforeTheRunAndAsItIsRead) {
 
     fakes = {};
     fakes.security = {kUserOwned};
-    const std::string userOwned = record().string() + ": is owned by S-1-5-21-1-2-3-1001, not by SYSTEM or Administrators";
+    const std::string userOwned =
+        record().string() + ": is owned by S-1-5-21-1-2-3-1001, not by SYSTEM or Administrators";
     EXPECT_EQ(platform::CheckRecord(record().string())->text, userOwned);
     EXPECT_EQ(platform::ReadRecord(record().string(), 100).error().text, userOwned);
 
@@ -394,8 +399,8 @@ namespace {
 DWORD WINAPI fakeGetSecurityInfo(HANDLE h, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID* owner, PSID* group,
                                  PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* sd) {
     if (fakes.security.empty()) return REAL(GetSecurityInfo)(h, type, what, owner, group, dacl, sacl, sd);
-    const std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(fakes.securityCalls++),
-                                                 fakes.security.size() - 1);
+    const std::size_t at =
+        std::min<std::size_t>(static_cast<std::size_t>(fakes.securityCalls++), fakes.security.size() - 1);
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(fakes.security[at].c_str(), SDDL_REVISION_1, sd,
                                                               nullptr)) {
         return GetLastError();
@@ -436,7 +441,8 @@ HANDLE WINAPI fakeCreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURIT
 BOOL WINAPI fakeGetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORMATION info) {
     const BOOL ok = REAL(GetFileInformationByHandle)(h, info);
     const int call = ++fakes.informationCalls;
-    if (ok && call >= fakes.extraFromCall && call <= fakes.extraUntilCall) info->dwFileAttributes |= fakes.extraAttributes;
+    if (ok && call >= fakes.extraFromCall && call <= fakes.extraUntilCall)
+        info->dwFileAttributes |= fakes.extraAttributes;
     return ok;
 }
 

@@ -166,8 +166,8 @@ bool moveAsideNoting(Prepared& out, const Opened& there, const std::string& path
     const std::string what = std::string("a ") + there.what() + " the package did not make";
     const auto moved = moveAside(there, path);
     if (!moved) {
-        out.failed = failure(path, what + " stands there (it " + why + "), and it cannot be moved aside: " +
-                                       systemText(moved.error()));
+        out.failed = failure(
+            path, what + " stands there (it " + why + "), and it cannot be moved aside: " + systemText(moved.error()));
         return false;
     }
     note(out, "Moved " + what + " (it " + why + ") from " + path + " to " + *moved + ".");
@@ -182,8 +182,10 @@ void prepareRecord(Prepared& out, const std::string& path) {
         if (there.followed) {
             out.failed = failure(path, kFollowed);
         } else if (there.error == ERROR_SHARING_VIOLATION) {
-            out.failed = failure(path, "is held open by another program that does not share its deletion, so it "
-                                       "cannot be moved aside: " + systemText(there.error));
+            out.failed = failure(path,
+                                 "is held open by another program that does not share its deletion, so it "
+                                 "cannot be moved aside: " +
+                                     systemText(there.error));
         } else if (!missing(there.error)) {
             out.failed = failure(path, systemText(there.error));
         }
@@ -230,7 +232,8 @@ std::expected<std::string, base::Error> ReadRecord(std::string_view path, std::s
                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (!o.handle.valid()) return std::unexpected(failure(path, systemText(GetLastError())));
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(o.handle.h, &info)) return std::unexpected(failure(path, systemText(GetLastError())));
+    if (!GetFileInformationByHandle(o.handle.h, &info))
+        return std::unexpected(failure(path, systemText(GetLastError())));
     o.attributes = info.dwFileAttributes;
     o.links = info.nNumberOfLinks;
     const DWORD there = GetFileAttributesW(wide.c_str());
@@ -277,8 +280,10 @@ Prepared PrepareDataFolder(std::string_view folder, std::string_view record) {
                 }
                 if (!moveAsideNoting(out, there, path, *why)) return out;
             } else if (there.error == ERROR_SHARING_VIOLATION) {
-                out.failed = failure(path, "is held open by another program that does not share its deletion, so "
-                                           "it cannot be moved aside: " + systemText(there.error));
+                out.failed = failure(path,
+                                     "is held open by another program that does not share its deletion, so "
+                                     "it cannot be moved aside: " +
+                                         systemText(there.error));
                 return out;
             } else if (!missing(there.error)) {
                 out.failed = failure(path, systemText(there.error));

@@ -50,7 +50,7 @@ VERSION = re.compile(r'"version": "[^"]*"')
 LINK = re.compile(r'\]\(([^)\s]+)\)')
 LITERAL = re.compile(r'(?:PrintMessage\(|say\(|base::Error\{)"((?:[^"\\]|\\.)*)"')
 # collection-task's own files: their texts are the daily task's program's.
-TASK_FILES = ('collection-task', os.path.join('windows', 'child.cpp'), os.path.join('windows', 'held_folder.cpp'),
+TASK_FILES = ('collection-task', os.path.join('windows', 'child.cpp'), os.path.join('windows', 'data_folder.cpp'),
               os.path.join('windows', 'host.cpp'), os.path.join('windows', 'registry.cpp'))
 TASK_STATUS = re.compile(r'constexpr int k\w+ = (\d+);')
 

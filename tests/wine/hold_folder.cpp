@@ -29,9 +29,9 @@ int wmain(int argc, wchar_t** argv) {
     InitializeObjectAttributes(&attributes, &relative, OBJ_CASE_INSENSITIVE, held, nullptr);
     IO_STATUS_BLOCK io{};
     HANDLE file = nullptr;
-    const NTSTATUS made = NtCreateFile(&file, GENERIC_WRITE | SYNCHRONIZE, &attributes, &io, nullptr,
-                                       FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, FILE_CREATE,
-                                       FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    const NTSTATUS made =
+        NtCreateFile(&file, GENERIC_WRITE | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+                     FILE_SHARE_READ, FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (made >= 0) CloseHandle(file);
     PSECURITY_DESCRIPTOR open = nullptr;
     DWORD set = ERROR_INVALID_PARAMETER;

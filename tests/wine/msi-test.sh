@@ -127,8 +127,9 @@ moved() { find "$c/ProgramData" -maxdepth 1 -name 'collection.*.moved' | sort; }
 one_moved() {
   local found
   found=$(moved)
-  [ "$(wc -l <<<"$found")" = 1 ] && [ -n "$found" ] || fail "$1: moved aside: [${found}]"
-  [[ "$(basename "$found")" =~ ^collection\.[0-9a-f]{32}\.moved$ ]] || fail "$1: moved aside as $found"
+  # Its failure to standard error: its caller captures standard output.
+  { [ "$(wc -l <<<"$found")" = 1 ] && [ -n "$found" ]; } || fail "$1: moved aside: [${found}]" >&2
+  [[ "$(basename "$found")" =~ ^collection\.[0-9a-f]{32}\.moved$ ]] || fail "$1: moved aside as $found" >&2
   echo "$found"
 }
 clear_moved() { moved | while read -r m; do rm -rf "$m"; done; }
@@ -143,7 +144,7 @@ ln -s "$tmp/elsewhere" "$data"
 nothing_installed "a link in place of the data folder"
 { [ "$(ls "$tmp/elsewhere")" = planted ] && [ "$(cat "$tmp/elsewhere/planted")" = keep ]; } ||
   fail "the install changed what a link in place of the data folder leads to: $(ls "$tmp/elsewhere")"
-[ -L "$data" ] && [ -z "$(moved)" ] || fail "the link in place of the data folder was moved or removed"
+{ [ -L "$data" ] && [ -z "$(moved)" ]; } || fail "the link in place of the data folder was moved or removed"
 rm "$data"
 # A planted folder, held open by the user who made it with the right to
 # change its ACL and to add files, shared for everything: the install
@@ -169,8 +170,8 @@ status=0
 wait "$held" || status=$?
 [ "$status" = 0 ] || fail "the kept handle could not be used on what it holds (status $status)"
 aside=$(one_moved "a planted folder held open")
-[ "$(cat "$aside/version.dll")/$(cat "$aside/collection.txt")" = planted/forged ] && [ -d "$aside/collection.txt.d" ] &&
-  [ -L "$aside/sub/link" ] || fail "the folder moved aside is not what was planted: $(ls -R "$aside")"
+{ [ "$(cat "$aside/version.dll")/$(cat "$aside/collection.txt")" = planted/forged ] && [ -d "$aside/collection.txt.d" ] &&
+  [ -L "$aside/sub/link" ]; } || fail "the folder moved aside is not what was planted: $(ls -R "$aside")"
 [ -e "$aside/through-the-handle" ] || fail "the kept handle's file is not in the folder moved aside"
 [ -z "$(ls -A "$data")" ] || fail "the data folder holds: $(ls -A "$data")"
 [ "$(stat -c %a "$data")" = "$mode" ] || fail "the kept handle's ACL reached the data folder: mode $(stat -c %a "$data")"
@@ -195,12 +196,12 @@ for _ in $(seq 300); do [ -e "$tmp/ready" ] && break; sleep 0.1; done
 touch "$tmp/go"
 wait "$held" || true
 nothing_installed "a planted folder held without delete sharing"
-[ "$(cat "$data/version.dll")" = planted ] && [ -z "$(moved)" ] || fail "the refused install changed the planted folder"
+{ [ "$(cat "$data/version.dll")" = planted ] && [ -z "$(moved)" ]; } || fail "the refused install changed the planted folder"
 rm -r "$data"
 echo 'a file' >"$data"
 [ "$(msiexec /i "$(winpath "$old_msi")")" = 0 ] || fail "the install over a file in place of the data folder failed"
 aside=$(one_moved "a file in place of the data folder")
-[ "$(cat "$aside")" = 'a file' ] && [ -d "$data" ] || fail "the file in place of the data folder was not moved aside"
+{ [ "$(cat "$aside")" = 'a file' ] && [ -d "$data" ]; } || fail "the file in place of the data folder was not moved aside"
 [ "$(msiexec /x "$(winpath "$old_msi")")" = 0 ] || fail "the uninstall after the file failed"
 clear_moved
 echo "a planted folder held without delete sharing fails the install, nothing deleted; a file goes aside"
@@ -252,7 +253,7 @@ done
 cmp -s "$program/collection-task.exe" "$tmp/exes/collection-task.exe" || fail "the installed collection-task.exe is not the package's"
 cmp -s "$program/collection-task.xml" "$root/packaging/collection-task.xml" || fail "the installed task definition differs"
 [ -f "$task" ] || fail "the install registered no task"
-[ ! -e "$tmp/calls.log" ] && [ -z "$(ls -A "$data")" ] || fail "the install ran collection"
+{ [ ! -e "$tmp/calls.log" ] && [ -z "$(ls -A "$data")" ]; } || fail "the install ran collection"
 [ "$(value Share)" = "$(winpath "$share")" ] || fail "the package kept the share as: $(value Share)"
 [ "$(run_task "$scenario")" = 0 ] || fail "the first run failed: $(cat "$tmp/stdout")"
 wrote_expected "$scenario" || fail "the first run gave no collection.txt"
@@ -329,7 +330,7 @@ failing "$tmp/next/failing-removal.msi" 9.9.11 'REMOVE="ALL"' 1750
 chmod 755 "$data"
 [ "$(msiexec /i "$(winpath "$tmp/next/failing-removal.msi")")" = 0 ] || fail "the upgrade to the package that fails its removal failed"
 aside=$(one_moved "an upgrade over a data folder that is not the package's")
-cmp -s "$aside/collection.txt" "$tmp/before-repair.txt" && [ -z "$(ls -A "$data")" ] ||
+{ cmp -s "$aside/collection.txt" "$tmp/before-repair.txt" && [ -z "$(ls -A "$data")" ]; } ||
   fail "the upgrade over a folder that is not the package's: moved $(ls -A "$aside"), kept $(ls -A "$data")"
 clear_moved
 echo "an upgrade over a data folder that is not the package's moved it aside whole"
@@ -369,7 +370,7 @@ nothing_installed "a refused share"
 nothing_installed "a relative share"
 # The record as it was: the refused installs kept the package's folder and
 # its collection.txt, and moved nothing aside.
-cmp -s "$data/collection.txt" "$tmp/before-refused.txt" && [ -z "$(moved)" ] ||
+{ cmp -s "$data/collection.txt" "$tmp/before-refused.txt" && [ -z "$(moved)" ]; } ||
   fail "a refused install changed the data folder: $(ls -A "$data"), moved [$(moved)]"
 echo "a share the rule refuses fails the install; collection.txt stays as it was"
 

@@ -110,7 +110,7 @@ ln -s "$tmp/elsewhere" "$data/temp/link"
 [ "$(task "$scenario")" = 2 ] || fail "a run with a link in its temporary folder did not end with 2"
 grep -q '^failed to start collection: C:\\ProgramData\\collection\\temp\\link: is a link that could not be opened as itself' "$tmp/stdout" ||
   fail "a link in the temporary folder: $(cat "$tmp/stdout")"
-[ ! -e "$tmp/calls.log" ] && [ "$(cat "$tmp/elsewhere/kept")" = keep ] || fail "a link in the temporary folder: ran, or changed what it leads to"
+{ [ ! -e "$tmp/calls.log" ] && [ "$(cat "$tmp/elsewhere/kept")" = keep ]; } || fail "a link in the temporary folder: ran, or changed what it leads to"
 rm -r "$data/temp"
 echo "the temporary folder: what a stopped run left removed; a link there refused, never followed"
 
@@ -154,7 +154,7 @@ chmod "$mode" "$data"
 ln "$data/collection.txt" "$tmp/second-name"
 refused "with a collection.txt of two names" "" 'collection.txt: is a hard link (the file has 2 names)$'
 rm "$tmp/second-name"
-[ "$(value LastRunStatus)" = 0x2 ] && grep -q 'is a hard link' <<<"$(value LastRunMessage)" ||
+{ [ "$(value LastRunStatus)" = 0x2 ] && grep -q 'is a hard link' <<<"$(value LastRunMessage)"; } ||
   fail "the record of a refused collection.txt: $(value LastRunStatus) $(value LastRunMessage)"
 cp "$program/collection-task.exe" "$tmp/app/"
 refused "without collection.exe beside it" "$tmp/app/collection-task.exe" '^failed to start collection: fork/exec '

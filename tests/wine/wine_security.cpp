@@ -56,8 +56,8 @@ DWORD WINAPI readBack(HANDLE h, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, 
     const DWORD got = REAL(GetSecurityInfo)(h, type, what, nullptr, nullptr, nullptr, nullptr, &wine);
     if (got != ERROR_SUCCESS) return got;
     LPWSTR text = nullptr;
-    const BOOL converted = ConvertSecurityDescriptorToStringSecurityDescriptorW(wine, SDDL_REVISION_1, what, &text,
-                                                                               nullptr);
+    const BOOL converted =
+        ConvertSecurityDescriptorToStringSecurityDescriptorW(wine, SDDL_REVISION_1, what, &text, nullptr);
     LocalFree(wine);
     if (!converted) return GetLastError();
     std::wstring sddl = text;
