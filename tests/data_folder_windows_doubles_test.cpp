@@ -11,7 +11,6 @@
 // After windows.h:
 #include <aclapi.h>
 #include <sddl.h>
-#include <winternl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "create_through.h"
 #include "link_time_doubles.h"
 #include "platform/data_folder.h"
+#include "security_answers.h"
 #include "temp_dir.h"
 
 namespace {
@@ -50,23 +51,6 @@ struct Fakes {
     DWORD flags = 0;
 };
 Fakes fakes;
-
-// A file made inside the folder `folder` holds, through that handle (as
-// NtCreateFile does with a root directory), not by the folder's path.
-bool createThrough(HANDLE folder, const wchar_t* name) {
-    UNICODE_STRING relative{static_cast<USHORT>(wcslen(name) * sizeof(wchar_t)),
-                            static_cast<USHORT>(wcslen(name) * sizeof(wchar_t)), const_cast<wchar_t*>(name)};
-    OBJECT_ATTRIBUTES attributes{};
-    InitializeObjectAttributes(&attributes, &relative, OBJ_CASE_INSENSITIVE, folder, nullptr);
-    IO_STATUS_BLOCK io{};
-    HANDLE file = nullptr;
-    const NTSTATUS status =
-        NtCreateFile(&file, GENERIC_WRITE | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-                     FILE_SHARE_READ, FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-    if (status < 0) return false;
-    CloseHandle(file);
-    return true;
-}
 
 class DataFolder : public ::testing::Test {
 protected:
@@ -248,7 +232,7 @@ TEST_F(DataFolder, AFolderHeldOpenIsMovedAsideOrFailsTheInstall) {
     const auto moved = movedAside(dir.path());
     ASSERT_EQ(moved.size(), 1u);
     // A file made through the kept handle lands in the folder moved aside.
-    const bool made = createThrough(held, L"through-the-handle");
+    const bool made = CreateThrough(held, L"through-the-handle");
     CloseHandle(held);
     EXPECT_TRUE(made);
     EXPECT_TRUE(fs::exists(moved[0] / "through-the-handle"));
@@ -401,17 +385,7 @@ DWORD WINAPI fakeGetSecurityInfo(HANDLE h, SE_OBJECT_TYPE type, SECURITY_INFORMA
     if (fakes.security.empty()) return REAL(GetSecurityInfo)(h, type, what, owner, group, dacl, sacl, sd);
     const std::size_t at =
         std::min<std::size_t>(static_cast<std::size_t>(fakes.securityCalls++), fakes.security.size() - 1);
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(fakes.security[at].c_str(), SDDL_REVISION_1, sd,
-                                                              nullptr)) {
-        return GetLastError();
-    }
-    BOOL defaulted = FALSE;
-    BOOL present = FALSE;
-    if (owner != nullptr) GetSecurityDescriptorOwner(*sd, owner, &defaulted);
-    if (group != nullptr) GetSecurityDescriptorGroup(*sd, group, &defaulted);
-    if (dacl != nullptr) GetSecurityDescriptorDacl(*sd, &present, dacl, &defaulted);
-    if (sacl != nullptr) *sacl = nullptr;
-    return ERROR_SUCCESS;
+    return AnswerSecurity(fakes.security[at].c_str(), owner, group, dacl, sacl, sd);
 }
 
 BOOL WINAPI fakeCreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES attributes) {

@@ -28,6 +28,9 @@ constexpr std::string_view kRecordName = "collection.txt";
 constexpr std::string_view kTempName = "temp";
 // The record keeps the first line of what the run printed, no more.
 constexpr std::size_t kMessageLimit = 1024;
+// What the package's preparation of the data folder found and did: a few
+// sentences, each with a path or two.
+constexpr std::size_t kPrepareMessageLimit = 8192;
 
 // What the run printed, as it printed it: collection.exe's output first,
 // then this program's own messages, each without a line break, as
@@ -183,6 +186,7 @@ int CheckShare() {
 }
 
 int PrepareDataFolder() {
+    const std::string time = platform::UtcTimeNow();
     auto programData = platform::ProgramDataFolder();
     if (!programData) {
         platform::PrintMessage("failed to prepare the data folder: " + programData.error().text);
@@ -190,10 +194,21 @@ int PrepareDataFolder() {
     }
     const platform::Prepared prepared =
         platform::PrepareDataFolder(*programData + "\\collection", std::string(kRecordName));
-    if (!prepared.done.empty()) platform::PrintMessage(prepared.done);
-    if (!prepared.failed) return 0;
-    platform::PrintMessage("failed to prepare the data folder: " + prepared.failed->text);
-    return kCannotStart;
+    std::string said = prepared.done;
+    if (prepared.failed) {
+        said += (said.empty() ? "" : " ") + std::string("failed to prepare the data folder: ") + prepared.failed->text;
+    }
+    if (!said.empty()) platform::PrintMessage(said);
+    // Where an administrator finds what was moved aside: the installer's
+    // log keeps none of a program's output.
+    const std::vector<platform::RegistryValue> values = {
+        {"LastPrepareTime", time},
+        {"LastPrepareMessage", platform::FirstLine(said, kPrepareMessageLimit)},
+    };
+    if (auto err = platform::WriteMachineValues(kKey, values, {})) {
+        platform::PrintMessage("failed to record the preparation: " + err->text);
+    }
+    return prepared.failed ? kCannotStart : 0;
 }
 
 int DeleteTask() {

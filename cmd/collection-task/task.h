@@ -15,8 +15,10 @@ int DailyRun();
 // when there is none or it is taken, 3 when it is refused.
 int CheckShare();
 
-// The data folder readied before the package sets its ACL: 0, or 2 when
-// what stands there cannot be cleared.
+// The data folder made the package's, at install, upgrade and repair
+// (platform::PrepareDataFolder), what was found and done printed and kept
+// in the registry (LastPrepareTime, LastPrepareMessage): 0, or 2 when what
+// stands there cannot be moved aside or the folder cannot be made.
 int PrepareDataFolder();
 
 // The daily task registered from the installed definition, then deleted:

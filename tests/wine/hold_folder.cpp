@@ -10,9 +10,8 @@
 // After windows.h:
 #include <aclapi.h>
 #include <sddl.h>
-#include <winternl.h>
 
-#include <cwchar>
+#include "create_through.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 4) return 2;
@@ -22,17 +21,7 @@ int wmain(int argc, wchar_t** argv) {
     if (held == INVALID_HANDLE_VALUE) return 1;
     CloseHandle(CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     for (int i = 0; i < 600 && GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(100);
-    const wchar_t* name = L"through-the-handle";
-    const auto bytes = static_cast<USHORT>(wcslen(name) * sizeof(wchar_t));
-    UNICODE_STRING relative{bytes, bytes, const_cast<wchar_t*>(name)};
-    OBJECT_ATTRIBUTES attributes{};
-    InitializeObjectAttributes(&attributes, &relative, OBJ_CASE_INSENSITIVE, held, nullptr);
-    IO_STATUS_BLOCK io{};
-    HANDLE file = nullptr;
-    const NTSTATUS made =
-        NtCreateFile(&file, GENERIC_WRITE | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-                     FILE_SHARE_READ, FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-    if (made >= 0) CloseHandle(file);
+    const bool made = CreateThrough(held, L"through-the-handle");
     PSECURITY_DESCRIPTOR open = nullptr;
     DWORD set = ERROR_INVALID_PARAMETER;
     if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;OICI;FA;;;WD)", SDDL_REVISION_1, &open, nullptr)) {
@@ -44,5 +33,5 @@ int wmain(int argc, wchar_t** argv) {
         LocalFree(open);
     }
     CloseHandle(held);
-    return made >= 0 && set == ERROR_SUCCESS ? 0 : 3;
+    return made && set == ERROR_SUCCESS ? 0 : 3;
 }

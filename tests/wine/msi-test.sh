@@ -173,6 +173,10 @@ aside=$(one_moved "a planted folder held open")
 { [ "$(cat "$aside/version.dll")/$(cat "$aside/collection.txt")" = planted/forged ] && [ -d "$aside/collection.txt.d" ] &&
   [ -L "$aside/sub/link" ]; } || fail "the folder moved aside is not what was planted: $(ls -R "$aside")"
 [ -e "$aside/through-the-handle" ] || fail "the kept handle's file is not in the folder moved aside"
+prepared=$(value LastPrepareMessage)
+{ grep -qF "Moved a folder the package did not make (it " <<<"$prepared" &&
+  grep -qF " to C:\\ProgramData\\$(basename "$aside"). Made the folder C:\\ProgramData\\collection." <<<"$prepared"; } ||
+  fail "the preparation's record does not say where the folder went: $prepared"
 [ -z "$(ls -A "$data")" ] || fail "the data folder holds: $(ls -A "$data")"
 [ "$(stat -c %a "$data")" = "$mode" ] || fail "the kept handle's ACL reached the data folder: mode $(stat -c %a "$data")"
 [ "$(ls "$tmp/elsewhere")" = planted ] || fail "the install changed what a planted link leads to"

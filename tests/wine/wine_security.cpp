@@ -18,8 +18,8 @@
 
 #include <string>
 
-#define REAL(name) __real___imp_##name
-#define WRAP(name) __wrap___imp_##name
+#include "link_time_doubles.h"
+#include "security_answers.h"
 
 extern "C" {
 extern decltype(&GetSecurityInfo) REAL(GetSecurityInfo);
@@ -68,16 +68,7 @@ DWORD WINAPI readBack(HANDLE h, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, 
         sddl = sddl.substr(0, at) + L"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;RC;;;OW)";
     }
     if (!self.empty()) replaceAll(sddl, self, L"BA");
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, sd, nullptr)) {
-        return GetLastError();
-    }
-    BOOL defaulted = FALSE;
-    BOOL present = FALSE;
-    if (owner != nullptr) GetSecurityDescriptorOwner(*sd, owner, &defaulted);
-    if (group != nullptr) GetSecurityDescriptorGroup(*sd, group, &defaulted);
-    if (dacl != nullptr) GetSecurityDescriptorDacl(*sd, &present, dacl, &defaulted);
-    if (sacl != nullptr) *sacl = nullptr;
-    return ERROR_SUCCESS;
+    return AnswerSecurity(sddl.c_str(), owner, group, dacl, sacl, sd);
 }
 
 }  // namespace

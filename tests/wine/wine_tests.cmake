@@ -125,6 +125,7 @@ add_executable(wine_collection_task ${PROJECT_SOURCE_DIR}/cmd/collection-task/ma
                ${TASK_RC})
 add_dependencies(wine_collection_task commit_hash)
 target_link_libraries(wine_collection_task PRIVATE task_cmd)
+target_include_directories(wine_collection_task PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_options(wine_collection_task PRIVATE -static -Wl,--wrap=__imp_GetSecurityInfo)
 set_target_properties(wine_collection_task PROPERTIES OUTPUT_NAME collection-task
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/wine-task)
@@ -138,6 +139,7 @@ add_executable(hold_file wine/hold_file.cpp)
 target_link_options(hold_file PRIVATE -static -municode)
 add_executable(hold_folder wine/hold_folder.cpp)
 target_link_libraries(hold_folder PRIVATE ntdll)
+target_include_directories(hold_folder PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_options(hold_folder PRIVATE -static -municode)
 add_test(NAME wine.msi_install_upgrade_uninstall
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/msi-test.sh ${WINE} $<TARGET_FILE_DIR:collection> ${COMMIT_HASH_TXT}
