@@ -148,7 +148,7 @@ TEST_F(DataFolder, MovesAsideAFileOrALinkAsItself) {
     fs::create_directory(folder());
     fakes = {};
     fakes.extraAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
-    fakes.extraUntilCall = 1;  // the first look: what stood there
+    fakes.extraUntilCall = 2;  // the look at what stood there, and its open to be moved
     prepared = platform::PrepareDataFolder(folder().string(), "collection.txt");
     EXPECT_FALSE(prepared.failed.has_value()) << prepared.failed->text;
     EXPECT_TRUE(prepared.done.starts_with("Moved a link the package did not make (it is a symbolic link or junction)"))
@@ -237,6 +237,27 @@ TEST_F(DataFolder, AFolderHeldOpenIsMovedAsideOrFailsTheInstall) {
     EXPECT_TRUE(made);
     EXPECT_TRUE(fs::exists(moved[0] / "through-the-handle"));
     EXPECT_TRUE(fs::is_empty(folder()));
+}
+
+// An upgrade or repair while a run goes on: the run holds the folder, and
+// collection.exe its file, neither sharing its deletion; both are kept.
+TEST_F(DataFolder, AnUpgradeDuringARunKeepsWhatTheRunHolds) {
+    fs::create_directory(folder());
+    testutil::writeFile(record(), "being written");
+    fakes.security = {kPackage};
+    auto held = platform::HoldDataFolder(folder().string());
+    ASSERT_TRUE(held.has_value()) << held.error().text;
+    HANDLE writing = CreateFileW(record().wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writing, INVALID_HANDLE_VALUE);
+    fakes.security = {kPackage, L"O:SYD:"};
+    fakes.securityCalls = 0;
+    const platform::Prepared prepared = platform::PrepareDataFolder(folder().string(), "collection.txt");
+    CloseHandle(writing);
+    EXPECT_FALSE(prepared.failed.has_value()) << prepared.failed->text;
+    EXPECT_EQ(prepared.done,
+              "Kept the folder " + folder().string() + ", the package's. Kept " + record().string() + ".");
+    EXPECT_EQ(read(record()), "being written");
 }
 
 // Every run holds the folder only when it is still the package's.

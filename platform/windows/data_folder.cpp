@@ -174,28 +174,70 @@ bool moveAsideNoting(Prepared& out, const Opened& there, const std::string& path
     return true;
 }
 
-// The record inside a folder that is the package's: kept when it may be
-// trusted, moved aside otherwise.
-void prepareRecord(Prepared& out, const std::string& path) {
-    const Opened there = openAsItself(toWide(path), kMoveAccess, kShareAll);
-    if (!there.handle.valid()) {
-        if (there.followed) {
+// What stands at a path, and whether it must go.
+struct Look {
+    std::optional<Opened> opened;    // open to be moved, when `why` says why it must go
+    std::optional<std::string> why;  // none: it is kept (or nothing is there, `absent`)
+    bool absent = false;
+    std::optional<base::Error> failed;
+};
+
+// What stands at `path`, looked at first with rights no holder's sharing
+// refuses (a daily run holds the data folder, and collection.exe its file,
+// without sharing their deletion, and an upgrade or repair may come then),
+// and opened again with the right to move it only when `refusal` says it
+// must go; asked again of what is then open.
+template <class Refusal>
+Look lookAt(const std::string& path, Refusal refusal) {
+    Look out;
+    const std::wstring wide = toWide(path);
+    {
+        const Opened seen = openAsItself(wide, kLookAccess, kShareAll);
+        if (seen.followed) {
             out.failed = failure(path, kFollowed);
+            return out;
+        }
+        if (!seen.handle.valid()) {
+            if (missing(seen.error)) {
+                out.absent = true;
+            } else {
+                out.failed = failure(path, systemText(seen.error));
+            }
+            return out;
+        }
+        if (!refusal(seen)) return out;
+    }
+    const Opened& there = out.opened.emplace(openAsItself(wide, kMoveAccess, kShareAll));
+    if (there.followed) {
+        out.failed = failure(path, kFollowed);
+    } else if (!there.handle.valid()) {
+        if (missing(there.error)) {
+            out.absent = true;
         } else if (there.error == ERROR_SHARING_VIOLATION) {
             out.failed = failure(path,
                                  "is held open by another program that does not share its deletion, so it "
                                  "cannot be moved aside: " +
                                      systemText(there.error));
-        } else if (!missing(there.error)) {
+        } else {
             out.failed = failure(path, systemText(there.error));
         }
-        return;
+    } else {
+        out.why = refusal(there);
     }
-    if (const auto why = recordRefusal(there)) {
-        moveAsideNoting(out, there, path, *why);
-        return;
+    return out;
+}
+
+// The record inside a folder that is the package's: kept when it may be
+// trusted, moved aside otherwise.
+void prepareRecord(Prepared& out, const std::string& path) {
+    const Look look = lookAt(path, recordRefusal);
+    if (look.failed) {
+        out.failed = look.failed;
+    } else if (look.why) {
+        moveAsideNoting(out, *look.opened, path, *look.why);
+    } else if (!look.absent) {
+        note(out, "Kept " + path + ".");
     }
-    note(out, "Kept " + path + ".");
 }
 
 }  // namespace
@@ -266,29 +308,17 @@ Prepared PrepareDataFolder(std::string_view folder, std::string_view record) {
     // move and the making (Users may create folders in ProgramData).
     for (int attempt = 0; attempt < 3; ++attempt) {
         {
-            const Opened there = openAsItself(wide, kMoveAccess, kShareAll);
-            if (there.followed) {
-                out.failed = failure(path, kFollowed);
+            const Look look = lookAt(path, folderRefusal);
+            if (look.failed) {
+                out.failed = look.failed;
                 return out;
             }
-            if (there.handle.valid()) {
-                const auto why = folderRefusal(there);
-                if (!why) {
-                    note(out, "Kept the folder " + path + ", the package's.");
-                    prepareRecord(out, path + "\\" + std::string(record));
-                    return out;
-                }
-                if (!moveAsideNoting(out, there, path, *why)) return out;
-            } else if (there.error == ERROR_SHARING_VIOLATION) {
-                out.failed = failure(path,
-                                     "is held open by another program that does not share its deletion, so "
-                                     "it cannot be moved aside: " +
-                                         systemText(there.error));
-                return out;
-            } else if (!missing(there.error)) {
-                out.failed = failure(path, systemText(there.error));
+            if (!look.absent && !look.why) {
+                note(out, "Kept the folder " + path + ", the package's.");
+                prepareRecord(out, path + "\\" + std::string(record));
                 return out;
             }
+            if (look.why && !moveAsideNoting(out, *look.opened, path, *look.why)) return out;
         }  // closed before the folder is made in its place
         const DWORD made = makeFolder(wide);
         if (made == ERROR_SUCCESS) {
