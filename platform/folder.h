@@ -44,6 +44,10 @@ std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::strin
 // nothing where it cannot be read; on POSIX always nothing, since a share
 // mounted there shows the mount's owner, not the Windows account that wrote
 // the file.
+// Failures carry their kind: kTooLarge, kNotFound, kRefused (a link,
+// folder or device), and on Windows kBusy for a file another program held
+// without sharing it through five opens 25 to 100 ms apart (a virus
+// scanner holds a new file for a moment, as SQLite's os_win.c knows).
 std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::string& name, std::size_t limit,
                                          std::string& out, std::optional<std::string>* owner = nullptr);
 

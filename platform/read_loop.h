@@ -28,7 +28,7 @@ std::optional<base::Error> ReadAtMost(std::uint64_t size, std::size_t limit, con
 
 // The error of a file of more than `limit` bytes.
 inline base::Error FileTooLarge(std::size_t limit) {
-    return base::Error{"larger than " + std::to_string(limit) + " bytes"};
+    return base::Error{"larger than " + std::to_string(limit) + " bytes", base::ErrorKind::kTooLarge};
 }
 
 }  // namespace platform

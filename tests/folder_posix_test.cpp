@@ -131,6 +131,7 @@ TEST(ReadPlainFile, ReadsAPlainFileUpToItsLimit) {
     const auto err = ReadPlainFile(dir.path().string(), "ten.txt", 9, out);
     ASSERT_TRUE(err.has_value());
     EXPECT_EQ(err->text, "larger than 9 bytes");
+    EXPECT_EQ(err->kind, base::ErrorKind::kTooLarge);
     // A mounted share shows no writer's account here: no owner, whatever
     // was there before.
     std::optional<std::string> owner = "left from before";
@@ -146,18 +147,24 @@ TEST(ReadPlainFile, RefusesWhatIsNotAPlainFile) {
     fs::create_symlink(dir.path() / "plain.txt", dir.path() / "link.txt");
     fs::create_directory(dir.path() / "folder.txt");
     ASSERT_EQ(::mkfifo((dir.path() / "fifo.txt").c_str(), 0600), 0);
-    const std::pair<const char*, const char*> cases[] = {
-        {"link.txt", "is a symbolic link"},
-        {"folder.txt", "is not a regular file"},
-        {"fifo.txt", "is not a regular file"},
-        {"missing.txt", "no such file or directory"},
+    struct Case {
+        const char* name;
+        const char* reason;
+        base::ErrorKind kind;
     };
-    for (const auto& [name, reason] : cases) {
+    const Case cases[] = {
+        {"link.txt", "is a symbolic link", base::ErrorKind::kRefused},
+        {"folder.txt", "is not a regular file", base::ErrorKind::kRefused},
+        {"fifo.txt", "is not a regular file", base::ErrorKind::kRefused},
+        {"missing.txt", "no such file or directory", base::ErrorKind::kNotFound},
+    };
+    for (const auto& [name, reason, kind] : cases) {
         SCOPED_TRACE(name);
         std::string out = "left over";
         const auto err = ReadPlainFile(dir.path().string(), name, 100, out);
         ASSERT_TRUE(err.has_value());
         EXPECT_EQ(err->text, reason);
+        EXPECT_EQ(err->kind, kind);
         EXPECT_TRUE(out.empty());
     }
 }

@@ -29,6 +29,8 @@ struct Fakes {
     int extraFromCall = 1;          // from its call number this on (1, the first)
     int informationCalls = 0;
     std::uint64_t reportedSize = 0;  // GetFileInformationByHandle's size, when not 0
+    int busyOpens = 0;               // CreateFileW fails this many times with a sharing violation
+    int opens = 0;
 };
 Fakes fakes;
 
@@ -104,9 +106,34 @@ TEST_F(FolderOnWindows, ReadsOnlyAPlainFileWithinTheLimit) {
     EXPECT_EQ(readError("a.txt", 10), "read");
 }
 
+// A file another program holds for a moment without sharing it (a virus
+// scanner, say) is opened again a few times before it is a bad file; one
+// held all along is, with the system's reason, of the kind a caller can
+// tell.
+TEST_F(FolderOnWindows, AFileHeldForAMomentIsOpenedAgain) {
+    testutil::writeFile(dir.path() / "a.txt", "0123456789");
+    for (const auto& [busy, read] : {std::pair{1, true}, std::pair{4, true}, std::pair{5, false}}) {
+        SCOPED_TRACE(busy);
+        fakes.busyOpens = busy;
+        std::string out;
+        const auto err = platform::ReadPlainFile(dir.path().string(), "a.txt", 100, out);
+        EXPECT_EQ(fakes.opens, std::min(busy + 1, 5));
+        fakes = {};
+        if (read) {
+            EXPECT_FALSE(err.has_value()) << err->text;
+            EXPECT_EQ(out, "0123456789");
+        } else {
+            ASSERT_TRUE(err.has_value());
+            EXPECT_EQ(err->kind, base::ErrorKind::kBusy);
+            EXPECT_EQ(err->text, platform::SystemMessage(ERROR_SHARING_VIOLATION));
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" {
+extern decltype(&CreateFileW) REAL(CreateFileW);
 extern decltype(&FindFirstFileExW) REAL(FindFirstFileExW);
 extern decltype(&FindNextFileW) REAL(FindNextFileW);
 extern decltype(&GetFileType) REAL(GetFileType);
@@ -136,6 +163,15 @@ BOOL WINAPI fakeFindNextFileW(HANDLE h, LPWIN32_FIND_DATAW data) {
     return ok;
 }
 
+HANDLE WINAPI fakeCreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES attributes,
+                              DWORD disposition, DWORD flags, HANDLE tmpl) {
+    if (++fakes.opens <= fakes.busyOpens) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
+    return REAL(CreateFileW)(name, access, share, attributes, disposition, flags, tmpl);
+}
+
 DWORD WINAPI fakeGetFileType(HANDLE h) {
     if (fakes.fileType) {
         SetLastError(ERROR_SUCCESS);
@@ -159,6 +195,7 @@ BOOL WINAPI fakeGetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORMATIO
 }  // namespace
 
 extern "C" {
+decltype(&CreateFileW) WRAP(CreateFileW) = fakeCreateFileW;
 decltype(&FindFirstFileExW) WRAP(FindFirstFileExW) = fakeFindFirstFileExW;
 decltype(&FindNextFileW) WRAP(FindNextFileW) = fakeFindNextFileW;
 decltype(&GetFileType) WRAP(GetFileType) = fakeGetFileType;

@@ -4,22 +4,20 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "base/parallel.h"
+#include "cmd/collection-report/chunked_output.h"
+#include "cmd/collection-report/folder_reader.h"
 #include "cmd/collection-report/history.h"
 #include "cmd/collection-report/report.h"
 #include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/folder.h"
-#include "platform/output_file.h"
 #include "platform/startup.h"
-#include "platform/task_decisions.h"
 
 namespace {
 
@@ -116,78 +114,6 @@ std::expected<Options, base::Error> parseArguments(const std::vector<std::string
     return o;
 }
 
-struct Folder {
-    std::vector<report::HostFile> files;
-    std::vector<report::PartialFile> partials;
-};
-
-// Each thread reads into a buffer of its own up to this size. A larger file
-// (a real one holds a few hundred bytes an adapter) is read again, one at a
-// time, into one buffer the threads share: however many threads meet large
-// files, the report holds one file of kMaxDocumentSize at most.
-constexpr std::size_t kThreadBuffer = std::size_t{1} << 20;
-
-// Every <host>.txt of the folder, in name order, each read as a document by
-// one of `threads` threads, and the partial copies left there.
-std::expected<Folder, base::Error> readHosts(const std::string& folder, unsigned threads) {
-    auto entries = platform::ListFolder(folder, threads);
-    if (!entries) {
-        return std::unexpected(base::Error{"cannot read the folder " + folder + ": " + entries.error().text});
-    }
-    // In name order; the entries stay where they are, only pointers move.
-    std::vector<const platform::FolderEntry*> sorted;
-    sorted.reserve(entries->size());
-    for (const platform::FolderEntry& e : *entries) sorted.push_back(&e);
-    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
-    Folder found;
-    std::vector<report::HostFile>& files = found.files;
-    files.reserve(sorted.size());
-    // The files to open, by their index in `files`, with their names.
-    std::vector<std::pair<std::size_t, const std::string*>> toRead;
-    for (const platform::FolderEntry* entry : sorted) {
-        const platform::FolderEntry& e = *entry;
-        if (report::IsPartialName(e.name)) {
-            found.partials.push_back({e.name, e.modified});
-            continue;
-        }
-        const std::string_view host = report::HostOf(e.name);
-        if (host.empty()) continue;
-        report::HostFile file{std::string(host), e.modified, document::Identity{}};
-        if (platform::IsDeviceName(e.name)) {
-            // Never opened: Windows would open the device, not a file.
-            file.identity = std::unexpected(base::Error{"a name Windows takes for a device"});
-        } else if (e.error) {
-            file.identity = std::unexpected(base::Error{"cannot read it: " + e.error->text});
-        } else if (!e.regularFile) {
-            file.identity = std::unexpected(base::Error{"not a plain file (a link, folder or device)"});
-        } else {
-            toRead.emplace_back(files.size(), &e.name);
-        }
-        files.push_back(std::move(file));
-    }
-    // Each file's result goes to its own place: the order, and so every
-    // byte the report writes, is the one a single thread gives.
-    std::vector<std::string> buffers(threads);
-    std::mutex largeFiles;
-    std::string largeBuffer;
-    const std::string tooLargeForThread = platform::FileTooLarge(kThreadBuffer).text;
-    base::ForEachInParallel(toRead.size(), threads, [&](std::size_t item, unsigned worker) {
-        const auto& [index, name] = toRead[item];
-        std::string* bytes = &buffers[worker];
-        report::HostFile& file = files[index];
-        auto err = platform::ReadPlainFile(folder, *name, kThreadBuffer, *bytes, &file.owner);
-        std::unique_lock<std::mutex> large;
-        if (err && err->text == tooLargeForThread) {
-            large = std::unique_lock<std::mutex>(largeFiles);
-            bytes = &largeBuffer;
-            err = platform::ReadPlainFile(folder, *name, document::kMaxDocumentSize, *bytes);
-        }
-        file.identity =
-            err ? std::unexpected(base::Error{"cannot read it: " + err->text}) : document::ReadDocument(*bytes);
-    });
-    return found;
-}
-
 // What the folder is compared with: the earlier report (--since) and the
 // hosts expected (--expect), each read whole before the folder is.
 struct Comparisons {
@@ -220,7 +146,7 @@ std::expected<Comparisons, base::Error> readComparisons(const Options& o) {
 }
 
 // Every finding, in the order the report lists them.
-std::vector<report::Finding> findingsOf(const Options& o, const Folder& folder, const Comparisons& against,
+std::vector<report::Finding> findingsOf(const Options& o, const report::Folder& folder, const Comparisons& against,
                                         unsigned threads) {
     auto findings =
         report::Findings(folder.files, static_cast<std::int64_t>(std::time(nullptr)), o.days, folder.partials, threads);
@@ -234,33 +160,6 @@ std::vector<report::Finding> findingsOf(const Options& o, const Folder& folder, 
     }
     report::OrderFindings(findings);
     return findings;
-}
-
-// A file of the report (the CSV, the JSON), under a name of its own until
-// it is whole: `write` hands it its pieces.
-std::optional<base::Error> writeFile(const std::string& path,
-                                     const std::function<void(const std::function<void(std::string_view)>&)>& write) {
-    auto pending = platform::CreatePendingFile(path);
-    if (!pending) return std::move(pending.error());
-    // Pieces are gathered and written 64 KiB at a time, not a system call
-    // each.
-    constexpr std::size_t kChunk = std::size_t{64} * 1024;
-    std::string chunk;
-    std::optional<base::Error> err;
-    const auto flush = [&] {
-        if (!err && !chunk.empty()) err = platform::WriteAll(pending->file, path, chunk);
-        chunk.clear();
-    };
-    write([&](std::string_view piece) {
-        chunk += piece;
-        if (chunk.size() >= kChunk) flush();
-    });
-    flush();
-    if (err) {
-        platform::DiscardPendingFile(*pending);
-        return err;
-    }
-    return platform::CommitPendingFile(*pending);
 }
 
 }  // namespace
@@ -280,24 +179,24 @@ int main(int argc, char** argv) {
     const auto against = readComparisons(*options);
     if (!against) return cannot(against.error().text);
     const unsigned threads = options->threads != 0 ? options->threads : defaultThreads();
-    const auto folder = readHosts(options->folder, threads);
+    const auto folder = report::ReadFolder(options->folder, threads);
     if (!folder) return cannot(folder.error().text);
     const std::vector<report::HostFile>& files = folder->files;
     if (!options->csvPath.empty()) {
-        const auto csv = [&](const std::function<void(std::string_view)>& put) {
+        const auto csv = [&](const report::Put& put) {
             put(report::CsvHeader());
             report::PutInOrder(
                 files.size(), threads, [&](std::size_t i) { return report::CsvRow(files[i]); }, put);
         };
-        if (auto err = writeFile(options->csvPath, csv)) return cannot("cannot write the CSV: " + err->text);
+        if (auto err = report::WriteFileInChunks(options->csvPath, csv))
+            return cannot("cannot write the CSV: " + err->text);
     }
 
     const auto findings = findingsOf(*options, *folder, *against, threads);
     if (!options->jsonPath.empty()) {
-        const auto json = [&](const std::function<void(std::string_view)>& put) {
-            report::WriteJson(files, findings, put, threads);
-        };
-        if (auto err = writeFile(options->jsonPath, json)) return cannot("cannot write the JSON: " + err->text);
+        const auto json = [&](const report::Put& put) { report::WriteJson(files, findings, put, threads); };
+        if (auto err = report::WriteFileInChunks(options->jsonPath, json))
+            return cannot("cannot write the JSON: " + err->text);
     }
     // Each line written as it is made: a finding of thousands of hosts is
     // never one string beside all the others.

@@ -74,6 +74,16 @@ std::expected<std::vector<FolderEntry>, base::Error> ListFolder(const std::strin
     return entries;
 }
 
+namespace {
+
+// An open's failure, of the kind a caller may act on.
+base::Error openError(int error) {
+    const bool missing = error == ENOENT || error == ENOTDIR;
+    return base::Error{SystemMessage(error), missing ? base::ErrorKind::kNotFound : base::ErrorKind::kFailed};
+}
+
+}  // namespace
+
 std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::string& name, std::size_t limit,
                                          std::string& out, std::optional<std::string>* owner) {
     out.clear();
@@ -82,12 +92,12 @@ std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::s
     // from holding the open until a writer comes.
     Fd file{robustOpen(join(folder, name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     if (file.fd < 0) {
-        if (errno == ELOOP) return base::Error{"is a symbolic link"};
-        return base::Error{SystemMessage(errno)};
+        if (errno == ELOOP) return base::Error{"is a symbolic link", base::ErrorKind::kRefused};
+        return openError(errno);
     }
     struct stat st {};
     if (fstat(file.fd, &st) != 0) return base::Error{SystemMessage(errno)};
-    if (!S_ISREG(st.st_mode)) return base::Error{"is not a regular file"};
+    if (!S_ISREG(st.st_mode)) return base::Error{"is not a regular file", base::ErrorKind::kRefused};
     return ReadAtMost(
         static_cast<std::uint64_t>(st.st_size), limit,
         [&](char* into, std::size_t room) -> std::expected<std::size_t, base::Error> {
@@ -105,10 +115,10 @@ std::optional<base::Error> ReadFileInPieces(const std::string& path, std::size_t
     // O_NONBLOCK keeps a FIFO from holding the open until a writer comes;
     // it is refused below.
     const Fd file{robustOpen(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    if (file.fd < 0) return base::Error{SystemMessage(errno)};
+    if (file.fd < 0) return openError(errno);
     struct stat st {};
     if (fstat(file.fd, &st) != 0) return base::Error{SystemMessage(errno)};
-    if (!S_ISREG(st.st_mode)) return base::Error{"is not a regular file"};
+    if (!S_ISREG(st.st_mode)) return base::Error{"is not a regular file", base::ErrorKind::kRefused};
     std::string buffer(std::max<std::size_t>(pieceSize, 1), '\0');
     for (;;) {
         const ssize_t n = read(file.fd, buffer.data(), buffer.size());

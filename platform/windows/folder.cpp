@@ -14,7 +14,34 @@ namespace platform {
 
 namespace {
 
-base::Error systemError() { return base::Error{SystemMessage(static_cast<int>(GetLastError()))}; }
+// The last error, of the kind a caller may act on.
+base::Error systemError() {
+    const DWORD error = GetLastError();
+    const base::ErrorKind kind =
+        error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND      ? base::ErrorKind::kNotFound
+        : error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? base::ErrorKind::kBusy
+                                                                            : base::ErrorKind::kFailed;
+    return base::Error{SystemMessage(static_cast<int>(error)), kind};
+}
+
+// A file another program (a virus scanner, an indexer, a backup) holds
+// for a moment without sharing it is opened again a few times, a little
+// later each time, before it counts as a bad file: as SQLite's os_win.c
+// retries (winRetryIoerr). `open` returns the handle or INVALID_HANDLE_VALUE
+// with the last error set.
+template <class Open>
+HANDLE openRetryingWhileBusy(Open open) {
+    constexpr int kTries = 5;
+    constexpr DWORD kWaitMs = 25;
+    for (int attempt = 1;; ++attempt) {
+        const HANDLE h = open();
+        if (h != INVALID_HANDLE_VALUE || attempt == kTries) return h;
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) return h;
+        Sleep(kWaitMs * static_cast<DWORD>(attempt));
+        SetLastError(error);
+    }
+}
 
 // 100-nanosecond intervals since 1601-01-01, to seconds since 1970-01-01.
 std::int64_t unixSeconds(FILETIME t) {
@@ -52,16 +79,19 @@ std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::s
     out.clear();
     if (owner != nullptr) owner->reset();
     // The link itself is opened, not what it leads to, and refused below.
-    WindowsHandle file(CreateFileW(join(folder, name).c_str(), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const std::wstring path = join(folder, name);
+    WindowsHandle file(openRetryingWhileBusy([&] {
+        return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    }));
     if (!file.valid()) return systemError();
-    if (GetFileType(file.h) != FILE_TYPE_DISK) return base::Error{"is not a regular file"};
+    if (GetFileType(file.h) != FILE_TYPE_DISK) return base::Error{"is not a regular file", base::ErrorKind::kRefused};
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file.h, &info)) return systemError();
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return base::Error{"is a symbolic link or junction"};
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return base::Error{"is not a regular file"};
+        return base::Error{"is a symbolic link or junction", base::ErrorKind::kRefused};
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return base::Error{"is not a regular file", base::ErrorKind::kRefused};
     // From this handle: a share is not asked to open the file twice.
     if (owner != nullptr) *owner = OwnerOf(file.h);
     const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -82,10 +112,11 @@ std::optional<base::Error> ReadFileInPieces(const std::string& path, std::size_t
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) return systemError();
-    if (GetFileType(file.h) != FILE_TYPE_DISK) return base::Error{"is not a regular file"};
+    if (GetFileType(file.h) != FILE_TYPE_DISK) return base::Error{"is not a regular file", base::ErrorKind::kRefused};
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file.h, &info)) return systemError();
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return base::Error{"is not a regular file"};
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return base::Error{"is not a regular file", base::ErrorKind::kRefused};
     std::string buffer(std::clamp<std::size_t>(pieceSize, 1, 1u << 30), '\0');
     for (;;) {
         DWORD got = 0;
