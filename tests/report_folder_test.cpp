@@ -37,7 +37,9 @@ std::string documentOf(int n, std::size_t size = 0) {
     return make(size - base);
 }
 
-std::string uuidOf(const report::HostFile& f) { return f.identity ? f.identity->uuid : "bad: " + f.identity.error().text; }
+std::string uuidOf(const report::HostFile& f) {
+    return f.identity ? f.identity->uuid : "bad: " + f.identity.error().text;
+}
 
 std::string read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -50,7 +52,8 @@ std::string read(const fs::path& path) {
 // a host's file is left out, a partial copy listed apart.
 TEST(ReportFolder, RowsInNameOrderWhateverTheThreads) {
     testutil::TempDir dir;
-    for (int i = 0; i < 40; ++i) testutil::writeFile(dir.path() / ("PC-" + std::to_string(100 + (i * 7) % 40) + ".txt"), documentOf(i));
+    for (int i = 0; i < 40; ++i)
+        testutil::writeFile(dir.path() / ("PC-" + std::to_string(100 + (i * 7) % 40) + ".txt"), documentOf(i));
     testutil::writeFile(dir.path() / "notes.md", "x");
     testutil::writeFile(dir.path() / ("PC-100.txt." + std::string(32, 'a') + ".partial"), "cut");
     std::vector<std::string> first;
@@ -72,9 +75,9 @@ TEST(ReportFolder, RowsInNameOrderWhateverTheThreads) {
 // again, whole, in the buffer the threads share.
 TEST(ReportFolder, AFileOverTheThreadsBufferIsReadWhole) {
     testutil::TempDir dir;
-    for (const auto& [name, size] : {std::pair{"at.txt", report::kThreadBuffer},
-                                     std::pair{"over.txt", report::kThreadBuffer + 1},
-                                     std::pair{"far-over.txt", 3 * report::kThreadBuffer}}) {
+    for (const auto& [name, size] :
+         {std::pair{"at.txt", report::kThreadBuffer}, std::pair{"over.txt", report::kThreadBuffer + 1},
+          std::pair{"far-over.txt", 3 * report::kThreadBuffer}}) {
         const std::string text = documentOf(static_cast<int>(size % 1000), size);
         ASSERT_EQ(text.size(), size);
         testutil::writeFile(dir.path() / name, text);
@@ -127,7 +130,9 @@ TEST(ReportChunks, EveryByteOnceInChunks) {
         {"a byte short, then full", {k - 1, 1}, {k}, 1},
         {"a byte short, then over", {k - 1, 2}, {k + 1}, 1},
         {"a chunk in one piece", {k}, {k}, 1},
-        {"many small rows", std::vector<std::size_t>(3000, 100), {k + 64, k + 64, k + 64, k + 64, 300000 - 4 * (k + 64)},
+        {"many small rows",
+         std::vector<std::size_t>(3000, 100),
+         {k + 64, k + 64, k + 64, k + 64, 300000 - 4 * (k + 64)},
          4},
     };
     for (const Case& c : cases) {

@@ -78,6 +78,12 @@ TEST(ReportCsvReader, BrokenCsvSaysItsLine) {
         {"a,b\n\"c,d\n", "line 2: a quoted field that never ends"},
         {"a,b\nc,d\"e\n", "line 2: a quote inside a field that does not begin with one"},
         {"a,b\n\"c\"d,e\n", "line 2: text after a closing quote"},
+        // Once the separator is known, another one after a closing quote is text.
+        {"a;b\n\"c\",d;e\n", "line 2: text after a closing quote"},
+        {"a,b\nc\n", "line 2: 1 field, where the first line has 2"},
+        {"a,b\nc,d,e\n", "line 2: 3 fields, where the first line has 2"},
+        {"a,b\nc,d\n\n\"e\nf\"\n", "line 4: 1 field, where the first line has 2"},
+        {"a,b\nc,d\ne", "line 3: 1 field, where the first line has 2"},
         {"\xEF\xBB"
          "a,b\n",
          "line 1: a broken byte-order mark"},
@@ -222,7 +228,7 @@ TEST(ReportExpected, AListAndTheInventoriesExports) {
         EXPECT_EQ(keys, expected);
     }
     EXPECT_EQ(report::ReadExpectedHosts(pieces("pc01\npc02,pc03\n")).error().text,
-              "line 2: more than one name on the line");
+              "line 2: 2 fields, where the first line has 1");
     EXPECT_EQ(report::ReadExpectedHosts(pieces("id,os\n1,w\n")).error().text,
               "line 1: a CSV without a name column (Name, Device name, ComputerName)");
     EXPECT_EQ(report::ReadExpectedHosts(pieces("pc01\n" + std::string(256, 'x') + "\n")).error().text,

@@ -29,11 +29,22 @@ bool CsvReader::endRow(const CsvRowSink& row, std::string& failure) {
     if (!endField(failure)) return false;
     // A line with nothing on it is no row.
     const bool isRow = fields.size() > 1 || !fields[0].empty() || rowStarted;
+    if (isRow && !countFields(failure)) return false;
     auto err = isRow ? row(fields, rowLine) : std::nullopt;
     fields.clear();
     rowStarted = false;
     if (err) failure = std::move(err->text);
     return failure.empty();
+}
+
+bool CsvReader::countFields(std::string& failure) {
+    if (columns == 0) columns = fields.size();
+    if (fields.size() == columns) return true;
+    // A row cut short, or one with a field more, would be read against the
+    // wrong columns.
+    failure = atLine(rowLine, std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
+                                  ", where the first line has " + std::to_string(columns));
+    return false;
 }
 
 bool CsvReader::add(char c, std::string& failure) {
@@ -128,6 +139,7 @@ std::optional<base::Error> CsvReader::Finish(const CsvRowSink& row) {
     state = State::Start;
     fields.push_back(std::move(field));
     field.clear();
+    if (std::string failure; !countFields(failure)) return base::Error{std::move(failure)};
     auto err = row(fields, rowLine);
     fields.clear();
     return err;

@@ -27,8 +27,9 @@ using CsvRowSink = std::function<std::optional<base::Error>(std::vector<std::str
 
 struct CsvReader {
     // Hands each whole row of `piece` to `row`; the error says the line
-    // (a field too long, too many fields, a quote inside an unquoted field,
-    // text after a closing quote).
+    // (a field too long, too many fields, a row of another number of fields
+    // than the first, a quote inside an unquoted field, text after a
+    // closing quote).
     std::optional<base::Error> Feed(std::string_view piece, const CsvRowSink& row);
     // The end of the file: the last row, even without its line end; a
     // quoted field still open is an error.
@@ -43,6 +44,7 @@ struct CsvReader {
     std::size_t line = 1;
     std::size_t rowLine = 1;
     std::size_t quoteLine = 1;  // where the quoted field being read began
+    std::size_t columns = 0;    // the first row's fields; 0 before it
     bool rowStarted = false;
     std::string field;
     std::vector<std::string> fields;
@@ -51,6 +53,7 @@ struct CsvReader {
     bool step(char c, const CsvRowSink& row, std::string& failure);
     bool endField(std::string& failure);
     bool endRow(const CsvRowSink& row, std::string& failure);
+    bool countFields(std::string& failure);
     bool add(char c, std::string& failure);
 };
 

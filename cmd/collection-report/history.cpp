@@ -163,12 +163,9 @@ std::expected<std::vector<std::string>, base::Error> ReadExpectedHosts(const Rea
                     return atLine(line, "a CSV without a name column (Name, Device name, ComputerName)");
             }
             std::string_view name;
-            if (nameColumn != kNoColumn) {
-                if (nameColumn < fields.size()) name = trimmed(fields[nameColumn]);
-            } else {
-                if (fields.size() > 1) return atLine(line, "more than one name on the line");
-                name = trimmed(fields[0]);
-            }
+            // Every row has the first line's number of fields (CsvReader):
+            // a plain list's rows one name each.
+            name = trimmed(fields[nameColumn != kNoColumn ? nameColumn : 0]);
             if (name.size() > kMaxName)
                 return atLine(line, "a name longer than " + std::to_string(kMaxName) + " bytes");
             if (!name.empty()) names.emplace_back(name);
