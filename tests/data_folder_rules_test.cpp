@@ -3,9 +3,9 @@
 // aside to, and the folders along a drive-path share it opens as themselves.
 #include <gtest/gtest.h>
 
-#include "platform/data_folder_rules.h"
+#include "cmd/collection-task/data_folder_rules.h"
 
-namespace platform {
+namespace task {
 namespace {
 
 // Stated here as the package's own, not read from the code: a change to
@@ -97,4 +97,4 @@ TEST(ShareFoldersAlong, EachFolderOfADrivePath) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace task

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "cmd/collection-task/data_folder_rules.h"
 #include "create_through.h"
 #include "link_time_doubles.h"
 #include "platform/data_folder.h"
@@ -33,6 +34,10 @@ namespace fs = std::filesystem;
 constexpr const wchar_t* kPackage = L"O:BAG:SYD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;RC;;;OW)";
 constexpr const wchar_t* kUserOwned = L"O:S-1-5-21-1-2-3-1001D:AI(A;OICIID;FA;;;SY)(A;OICIID;0x1301bf;;;BU)";
 constexpr const wchar_t* kInherited = L"O:BAD:AI(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIID;0x1200a9;;;BU)";
+
+// collection-task's rules, as the program gives them.
+const platform::DataFolderRules kRules{task::kDataFolderSecurity, task::DataFolderSecurityRefusal, task::OwnerRefusal,
+                                       task::MovedAsideName};
 
 struct Fakes {
     // GetSecurityInfo's answers, one a call (the last one again after the
@@ -79,7 +84,7 @@ protected:
 // A first install: the folder is made with the package's owner and ACL from
 // the first moment, never with what it would inherit.
 TEST_F(DataFolder, IsMadeWithThePackagesSecurity) {
-    const platform::Prepared prepared = platform::PrepareDataFolder(folder().string(), "collection.txt");
+    const platform::Prepared prepared = platform::PrepareDataFolder(folder().string(), "collection.txt", kRules);
     EXPECT_FALSE(prepared.failed.has_value()) << prepared.failed->text;
     EXPECT_EQ(prepared.done, "Made the folder " + folder().string() + ".");
     ASSERT_EQ(fakes.madeWith.size(), 1u);
@@ -93,7 +98,7 @@ TEST_F(DataFolder, KeepsThePackagesFolderAndAGoodRecord) {
     fs::create_directory(folder());
     testutil::writeFile(record(), "{\"record\": 1}");
     fakes.security = {kPackage, L"O:SYD:(A;;FA;;;SY)"};
-    const platform::Prepared prepared = platform::PrepareDataFolder(folder().string(), "collection.txt");
+    const platform::Prepared prepared = platform::PrepareDataFolder(folder().string(), "collection.txt", kRules);
     EXPECT_FALSE(prepared.failed.has_value()) << prepared.failed->text;
     EXPECT_EQ(prepared.done,
               "Kept the folder " + folder().string() + ", the package's. Kept " + record().string() + ".");
@@ -112,7 +117,7 @@ TEST_F(DataFolder, MovesAsideAFolderThatIsNotThePackages) {
         testutil::writeFile(record(), "forged");
         fakes = {};
         fakes.security = {security};
-        const platform::Prepared prepared = platform::PrepareDataFolder(folder().string(), "collection.txt");
+        const platform::Prepared prepared = platform::PrepareDataFolder(folder().string(), "collection.txt", kRules);
         EXPECT_FALSE(prepared.failed.has_value()) << prepared.failed->text;
         const auto moved = movedAside(dir.path());
         ASSERT_EQ(moved.size(), 1u);
@@ -136,7 +141,7 @@ TEST_F(DataFolder, MovesAsideAFolderThatIsNotThePackages) {
 // them as themselves) in the folder's place goes aside as itself.
 TEST_F(DataFolder, MovesAsideAFileOrALinkAsItself) {
     testutil::writeFile(folder(), "a file");
-    platform::Prepared prepared = platform::PrepareDataFolder(folder().string(), "collection.txt");
+    platform::Prepared prepared = platform::PrepareDataFolder(folder().string(), "collection.txt", kRules);
     EXPECT_FALSE(prepared.failed.has_value()) << prepared.failed->text;
     auto moved = movedAside(dir.path());
     ASSERT_EQ(moved.size(), 1u);
@@ -149,7 +154,7 @@ TEST_F(DataFolder, MovesAsideAFileOrALinkAsItself) {
     fakes = {};
     fakes.extraAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
     fakes.extraUntilCall = 2;  // the look at what stood there, and its open to be moved
-    prepared = platform::PrepareDataFolder(folder().string(), "collection.txt");
+    prepared = platform::PrepareDataFolder(folder().string(), "collection.txt", kRules);
     EXPECT_FALSE(prepared.failed.has_value()) << prepared.failed->text;
     EXPECT_TRUE(prepared.done.starts_with("Moved a link the package did not make (it is a symbolic link or junction)"))
         << prepared.done;
@@ -189,7 +194,7 @@ TEST_F(DataFolder, MovesAsideARecordItMayNotTrust) {
         }
         fakes = {};
         fakes.security = c.security;
-        const platform::Prepared prepared = platform::PrepareDataFolder(folder().string(), "collection.txt");
+        const platform::Prepared prepared = platform::PrepareDataFolder(folder().string(), "collection.txt", kRules);
         EXPECT_FALSE(prepared.failed.has_value()) << prepared.failed->text;
         EXPECT_FALSE(fs::exists(record()));
         const auto moved = movedAside(folder());
@@ -212,7 +217,7 @@ TEST_F(DataFolder, AFolderHeldOpenIsMovedAsideOrFailsTheInstall) {
         CreateFileW(folder().wstring().c_str(), FILE_LIST_DIRECTORY | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    platform::Prepared prepared = platform::PrepareDataFolder(folder().string(), "collection.txt");
+    platform::Prepared prepared = platform::PrepareDataFolder(folder().string(), "collection.txt", kRules);
     CloseHandle(held);
     ASSERT_TRUE(prepared.failed.has_value());
     EXPECT_TRUE(prepared.failed->text.starts_with(
@@ -227,7 +232,7 @@ TEST_F(DataFolder, AFolderHeldOpenIsMovedAsideOrFailsTheInstall) {
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    prepared = platform::PrepareDataFolder(folder().string(), "collection.txt");
+    prepared = platform::PrepareDataFolder(folder().string(), "collection.txt", kRules);
     EXPECT_FALSE(prepared.failed.has_value()) << prepared.failed->text;
     const auto moved = movedAside(dir.path());
     ASSERT_EQ(moved.size(), 1u);
@@ -245,14 +250,14 @@ TEST_F(DataFolder, AnUpgradeDuringARunKeepsWhatTheRunHolds) {
     fs::create_directory(folder());
     testutil::writeFile(record(), "being written");
     fakes.security = {kPackage};
-    auto held = platform::HoldDataFolder(folder().string());
+    auto held = platform::HoldDataFolder(folder().string(), kRules);
     ASSERT_TRUE(held.has_value()) << held.error().text;
     HANDLE writing = CreateFileW(record().wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writing, INVALID_HANDLE_VALUE);
     fakes.security = {kPackage, L"O:SYD:"};
     fakes.securityCalls = 0;
-    const platform::Prepared prepared = platform::PrepareDataFolder(folder().string(), "collection.txt");
+    const platform::Prepared prepared = platform::PrepareDataFolder(folder().string(), "collection.txt", kRules);
     CloseHandle(writing);
     EXPECT_FALSE(prepared.failed.has_value()) << prepared.failed->text;
     EXPECT_EQ(prepared.done,
@@ -264,26 +269,26 @@ TEST_F(DataFolder, AnUpgradeDuringARunKeepsWhatTheRunHolds) {
 TEST_F(DataFolder, TheRunHoldsOnlyThePackagesFolder) {
     fs::create_directory(folder());
     fakes.security = {kPackage};
-    EXPECT_TRUE(platform::HoldDataFolder(folder().string()).has_value());
+    EXPECT_TRUE(platform::HoldDataFolder(folder().string(), kRules).has_value());
     for (const auto& [security, why] :
          {std::pair{kUserOwned, ": is owned by S-1-5-21-1-2-3-1001, not by SYSTEM or Administrators"},
           std::pair{kInherited, ": inherits access from the folder above it"}}) {
         fakes = {};
         fakes.security = {security};
-        const auto refused = platform::HoldDataFolder(folder().string());
+        const auto refused = platform::HoldDataFolder(folder().string(), kRules);
         ASSERT_FALSE(refused.has_value());
         EXPECT_EQ(refused.error().text, folder().string() + why);
     }
     fakes = {};
     fakes.security = {kPackage};
     fakes.extraAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
-    const auto link = platform::HoldDataFolder(folder().string());
+    const auto link = platform::HoldDataFolder(folder().string(), kRules);
     ASSERT_FALSE(link.has_value());
     EXPECT_EQ(link.error().text, folder().string() + ": is a symbolic link or junction");
     fakes = {};
     testutil::writeFile(dir.path() / "file", "x");
     fakes.security = {kPackage};
-    const auto file = platform::HoldDataFolder((dir.path() / "file").string());
+    const auto file = platform::HoldDataFolder((dir.path() / "file").string(), kRules);
     ASSERT_FALSE(file.has_value());
     EXPECT_EQ(file.error().text, (dir.path() / "file").string() + ": is not a folder");
 }
@@ -292,11 +297,11 @@ TEST_F(DataFolder, TheRunHoldsOnlyThePackagesFolder) {
 // plain file of one name owned by SYSTEM or Administrators.
 TEST_F(DataFolder, TheRecordIsCheckedBeforeTheRunAndAsItIsRead) {
     fs::create_directory(folder());
-    EXPECT_EQ(platform::CheckRecord(record().string()), std::nullopt);
+    EXPECT_EQ(platform::CheckRecord(record().string(), kRules), std::nullopt);
     testutil::writeFile(record(), "the run's");
     fakes.security = {L"O:SYD:(A;;FA;;;SY)"};
-    EXPECT_EQ(platform::CheckRecord(record().string()), std::nullopt);
-    const auto bytes = platform::ReadRecord(record().string(), 100);
+    EXPECT_EQ(platform::CheckRecord(record().string(), kRules), std::nullopt);
+    const auto bytes = platform::ReadRecord(record().string(), 100, kRules);
     ASSERT_TRUE(bytes.has_value()) << bytes.error().text;
     EXPECT_EQ(*bytes, "the run's");
 
@@ -304,27 +309,29 @@ TEST_F(DataFolder, TheRecordIsCheckedBeforeTheRunAndAsItIsRead) {
     fakes.security = {kUserOwned};
     const std::string userOwned =
         record().string() + ": is owned by S-1-5-21-1-2-3-1001, not by SYSTEM or Administrators";
-    EXPECT_EQ(platform::CheckRecord(record().string())->text, userOwned);
-    EXPECT_EQ(platform::ReadRecord(record().string(), 100).error().text, userOwned);
+    EXPECT_EQ(platform::CheckRecord(record().string(), kRules)->text, userOwned);
+    EXPECT_EQ(platform::ReadRecord(record().string(), 100, kRules).error().text, userOwned);
 
     fakes = {};
     ASSERT_TRUE(CreateHardLinkW((dir.path() / "other").wstring().c_str(), record().wstring().c_str(), nullptr));
     fakes.security = {L"O:SYD:"};
     const std::string twoNames = record().string() + ": is a hard link (the file has 2 names)";
-    EXPECT_EQ(platform::CheckRecord(record().string())->text, twoNames);
-    EXPECT_EQ(platform::ReadRecord(record().string(), 100).error().text, twoNames);
+    EXPECT_EQ(platform::CheckRecord(record().string(), kRules)->text, twoNames);
+    EXPECT_EQ(platform::ReadRecord(record().string(), 100, kRules).error().text, twoNames);
     fs::remove(dir.path() / "other");
 
     fakes = {};
     fakes.security = {L"O:SYD:"};
     fakes.extraAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
-    EXPECT_EQ(platform::CheckRecord(record().string())->text, record().string() + ": is a symbolic link or junction");
-    EXPECT_EQ(platform::ReadRecord(record().string(), 100).error().text,
+    EXPECT_EQ(platform::CheckRecord(record().string(), kRules)->text,
+              record().string() + ": is a symbolic link or junction");
+    EXPECT_EQ(platform::ReadRecord(record().string(), 100, kRules).error().text,
               record().string() + ": is a symbolic link or junction");
     fakes = {};
     fakes.security = {L"O:SYD:"};
-    EXPECT_EQ(platform::ReadRecord(record().string(), 8).error().text, record().string() + ": larger than 8 bytes");
-    EXPECT_TRUE(platform::ReadRecord(record().string(), 9).has_value());
+    EXPECT_EQ(platform::ReadRecord(record().string(), 8, kRules).error().text,
+              record().string() + ": larger than 8 bytes");
+    EXPECT_TRUE(platform::ReadRecord(record().string(), 9, kRules).has_value());
 }
 
 // The push opens the record once, as itself, shared for reading only: a
@@ -334,14 +341,14 @@ TEST_F(DataFolder, ThePushReadsTheRecordNobodyCanWrite) {
     testutil::writeFile(record(), "the run's");
     fakes.security = {L"O:SYD:"};
     fakes.watched = L"collection.txt";
-    ASSERT_TRUE(platform::ReadRecord(record().string(), 100).has_value());
+    ASSERT_TRUE(platform::ReadRecord(record().string(), 100, kRules).has_value());
     EXPECT_EQ(fakes.shareMode, std::optional<DWORD>(FILE_SHARE_READ));
     EXPECT_NE(fakes.flags & FILE_FLAG_OPEN_REPARSE_POINT, 0u);
 
     HANDLE writer = CreateFileW(record().wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-    const auto bytes = platform::ReadRecord(record().string(), 100);
+    const auto bytes = platform::ReadRecord(record().string(), 100, kRules);
     CloseHandle(writer);
     ASSERT_FALSE(bytes.has_value());
     EXPECT_TRUE(bytes.error().text.starts_with(record().string() + ": ")) << bytes.error().text;
@@ -355,7 +362,7 @@ TEST_F(DataFolder, TheTemporaryFolderIsTheRunsOwn) {
     testutil::writeFile(temp / "a" / "b" / "left", "x");
     testutil::writeFile(temp / "left", "x");
     SetFileAttributesW((temp / "left").wstring().c_str(), FILE_ATTRIBUTE_READONLY);
-    const auto made = platform::MakeTempFolder(temp.string());
+    const auto made = platform::MakeTempFolder(temp.string(), task::kDataFolderSecurity);
     EXPECT_FALSE(made.has_value()) << made->text;
     EXPECT_TRUE(fs::is_directory(temp));
     EXPECT_TRUE(fs::is_empty(temp));
@@ -374,7 +381,7 @@ TEST_F(DataFolder, AShareWithALinkAmongItsFoldersIsRefused) {
     const std::string share = (dir.path() / "a" / "b").string();
     std::size_t along = 0;
     {
-        const auto held = platform::HoldShareFolders(share);
+        const auto held = platform::HoldFolders(task::ShareFoldersAlong(share));
         ASSERT_TRUE(held.has_value()) << held.error().text;
         along = held->size();
     }
@@ -383,11 +390,11 @@ TEST_F(DataFolder, AShareWithALinkAmongItsFoldersIsRefused) {
     fakes = {};
     fakes.extraAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
     fakes.extraFromCall = fakes.extraUntilCall = static_cast<int>(along) - 1;
-    const auto refused = platform::HoldShareFolders(share);
+    const auto refused = platform::HoldFolders(task::ShareFoldersAlong(share));
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().text, (dir.path() / "a").string() + ": is a symbolic link or junction");
     fakes = {};
-    EXPECT_TRUE(platform::HoldShareFolders("\\\\srv\\drop\\a").value().empty());
+    EXPECT_TRUE(platform::HoldFolders(task::ShareFoldersAlong("\\\\srv\\drop\\a")).value().empty());
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "base/parallel.h"
 #include "document/reader.h"
 #include "platform/folder.h"
-#include "platform/task_decisions.h"
+#include "platform/windows_names.h"
 
 namespace report {
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cmd/collection-task/data_folder_rules.h"
+#include "cmd/collection-task/rules.h"
 #include "document/reader.h"
 #include "platform/child.h"
 #include "platform/console.h"
@@ -14,7 +16,6 @@
 #include "platform/host.h"
 #include "platform/output_file.h"
 #include "platform/registry.h"
-#include "platform/task_decisions.h"
 
 namespace task {
 
@@ -51,13 +52,21 @@ struct Record {
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// The package's data folder, as the rules say it is, for the platform's
+// calls that make, check and read it.
+const platform::DataFolderRules& dataFolderRules() {
+    static const platform::DataFolderRules rules{kDataFolderSecurity, DataFolderSecurityRefusal, OwnerRefusal,
+                                                 MovedAsideName};
+    return rules;
+}
+
 // The share as the package keeps it, refused by the rule before anything is
 // written.
 std::expected<std::optional<std::string>, std::string> shareSetting() {
     auto share = platform::ReadMachineText(kKey, "Share");
     if (!share) return std::unexpected(share.error().text);
     if (!*share) return std::nullopt;
-    if (auto why = platform::ShareRefusal(**share)) return std::unexpected("the share " + quoted(**share) + " " + *why);
+    if (auto why = ShareRefusal(**share)) return std::unexpected("the share " + quoted(**share) + " " + *why);
     return std::move(*share);
 }
 
@@ -67,17 +76,18 @@ std::expected<std::optional<std::string>, std::string> shareSetting() {
 std::optional<std::string> push(const std::string& share, const std::string& dataFolder) {
     auto host = platform::ComputerName();
     if (!host) return host.error().text;
-    if (auto why = platform::HostNameRefusal(*host)) return "the computer name " + quoted(*host) + " " + *why;
+    if (auto why = HostNameRefusal(*host)) return "the computer name " + quoted(*host) + " " + *why;
     // Read once, through a handle nobody may write through meanwhile, and
     // checked through it: the bytes pushed are those that were checked.
-    const auto bytes = platform::ReadRecord(dataFolder + "\\" + std::string(kRecordName), document::kMaxDocumentSize);
+    const auto bytes = platform::ReadRecord(dataFolder + "\\" + std::string(kRecordName), document::kMaxDocumentSize,
+                                            dataFolderRules());
     if (!bytes) return "read " + bytes.error().text;
     // Every folder along a drive path held as itself until the copy is in.
-    const auto folders = platform::HoldShareFolders(share);
+    const auto folders = platform::HoldFolders(ShareFoldersAlong(share));
     if (!folders) return folders.error().text;
     auto random = platform::RandomHex(16);
     if (!random) return random.error().text;
-    const std::string target = std::string(platform::ShareFolder(share)) + "\\" + *host + ".txt";
+    const std::string target = std::string(ShareFolder(share)) + "\\" + *host + ".txt";
     auto pending = platform::CreatePendingFileNamed(target, target + "." + *random + ".partial");
     if (!pending) return pending.error().text;
     if (auto err = platform::WriteAll(pending->file, target, *bytes)) {
@@ -103,21 +113,21 @@ int run(Record& record, Output& out) {
     // Held, and checked through the handle that holds it, before anything
     // runs in it: the package's folder, and a record only SYSTEM or
     // Administrators wrote.
-    const auto held = platform::HoldDataFolder(dataFolder);
+    const auto held = platform::HoldDataFolder(dataFolder, dataFolderRules());
     if (!held) {
         out.say("failed to open the data folder: " + held.error().text);
         return kCannotStart;
     }
-    if (auto err = platform::CheckRecord(dataFolder + "\\" + std::string(kRecordName))) {
+    if (auto err = platform::CheckRecord(dataFolder + "\\" + std::string(kRecordName), dataFolderRules())) {
         out.say("failed to open the data folder: " + err->text);
         return kCannotStart;
     }
     const std::string temp = dataFolder + "\\" + std::string(kTempName);
-    if (auto err = platform::MakeTempFolder(temp)) {
+    if (auto err = platform::MakeTempFolder(temp, kDataFolderSecurity)) {
         out.say("failed to start collection: " + err->text);
         return kCannotStart;
     }
-    const std::vector<std::string> environment = platform::TaskEnvironment(*windows, temp);
+    const std::vector<std::string> environment = TaskEnvironment(*windows, temp);
     const auto ran = platform::RunChild(*program + "\\collection.exe", {}, environment, dataFolder);
     // Nothing PowerShell left there outlives the run.
     if (auto err = platform::RemoveTempFolder(temp)) out.say("failed to remove the temporary folder: " + err->text);
@@ -155,7 +165,7 @@ std::optional<base::Error> keep(const Record& record, int status, const Output& 
         {"LastRunTime", record.time},
         {"LastRunStatus", static_cast<std::uint32_t>(status)},
         {"LastRunPush", record.push},
-        {"LastRunMessage", platform::FirstLine(out.printed, kMessageLimit)},
+        {"LastRunMessage", FirstLine(out.printed, kMessageLimit)},
     };
     std::vector<std::string_view> absent;
     if (record.collectionStatus) {
@@ -193,7 +203,7 @@ int PrepareDataFolder() {
         return kCannotStart;
     }
     const platform::Prepared prepared =
-        platform::PrepareDataFolder(*programData + "\\collection", std::string(kRecordName));
+        platform::PrepareDataFolder(*programData + "\\collection", std::string(kRecordName), dataFolderRules());
     std::string said = prepared.done;
     if (prepared.failed) {
         said += (said.empty() ? "" : " ") + std::string("failed to prepare the data folder: ") + prepared.failed->text;
@@ -203,7 +213,7 @@ int PrepareDataFolder() {
     // log keeps none of a program's output.
     const std::vector<platform::RegistryValue> values = {
         {"LastPrepareTime", time},
-        {"LastPrepareMessage", platform::FirstLine(said, kPrepareMessageLimit)},
+        {"LastPrepareMessage", FirstLine(said, kPrepareMessageLimit)},
     };
     if (auto err = platform::WriteMachineValues(kKey, values, {})) {
         platform::PrintMessage("failed to record the preparation: " + err->text);
@@ -221,7 +231,7 @@ int DeleteTask() {
     const std::string system32 = *windows + "\\System32";
     // schtasks.exe is given Windows' own temporary folder, as before the
     // run's own existed: the data folder may be gone by now.
-    const std::vector<std::string> environment = platform::TaskEnvironment(*windows, *windows + "\\Temp");
+    const std::vector<std::string> environment = TaskEnvironment(*windows, *windows + "\\Temp");
     const auto schtasks = [&](const std::vector<std::string>& args) {
         return platform::RunChild(system32 + "\\schtasks.exe", args, environment, system32);
     };

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/data_folder_rules.h"
 #include "platform/host.h"
 #include "platform/read_loop.h"
 #include "platform/system_message.h"
@@ -78,31 +77,31 @@ base::Error failure(std::string_view path, std::string_view why) {
 }
 
 // Why what `o` holds is not the package's data folder, or nothing.
-std::optional<std::string> folderRefusal(const Opened& o) {
+std::optional<std::string> folderRefusal(const Opened& o, const DataFolderRules& rules) {
     if (o.link()) return "is a symbolic link or junction";
     if (!o.folder()) return "is not a folder";
     DWORD error = ERROR_SUCCESS;
     const auto security = SecurityTextOf(o.handle.h, error);
     if (!security) return "its security cannot be read: " + systemText(error);
-    return DataFolderSecurityRefusal(*security);
+    return rules.folderRefusal(*security);
 }
 
 // Why what `o` holds is not a record SYSTEM may trust, or nothing.
-std::optional<std::string> recordRefusal(const Opened& o) {
+std::optional<std::string> recordRefusal(const Opened& o, const DataFolderRules& rules) {
     if (o.link()) return "is a symbolic link or junction";
     if (o.folder() || GetFileType(o.handle.h) != FILE_TYPE_DISK) return "is not a regular file";
     if (o.links != 1) return "is a hard link (the file has " + std::to_string(o.links) + " names)";
     DWORD error = ERROR_SUCCESS;
     const auto security = SecurityTextOf(o.handle.h, error);
     if (!security) return "its security cannot be read: " + systemText(error);
-    return OwnerRefusal(*security);
+    return rules.ownerRefusal(*security);
 }
 
 // The folder made with the package's security, which it has from its first
 // moment: there is no instant at which ProgramData's inherited ACL (Users
 // may create files) applies to it.
-DWORD makeFolder(const std::wstring& path) {
-    const SecurityDescriptor security(kDataFolderSecurity);
+DWORD makeFolder(const std::wstring& path, std::string_view sddl) {
+    const SecurityDescriptor security(sddl);
     if (security.sd == nullptr) return GetLastError();
     SECURITY_ATTRIBUTES attributes{sizeof attributes, security.sd, FALSE};
     return CreateDirectoryW(path.c_str(), &attributes) ? ERROR_SUCCESS : GetLastError();
@@ -127,12 +126,12 @@ DWORD renameThrough(HANDLE handle, const std::string& target) {
 
 // Moves what `o` holds aside, under a name nobody can have chosen: the name
 // it went to, or the system's error.
-std::expected<std::string, DWORD> moveAside(const Opened& o, std::string_view path) {
+std::expected<std::string, DWORD> moveAside(const Opened& o, std::string_view path, const DataFolderRules& rules) {
     DWORD error = ERROR_ALREADY_EXISTS;
     for (int attempt = 0; attempt < 4 && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS); ++attempt) {
         const auto random = RandomHex(16);
         if (!random) return std::unexpected(static_cast<DWORD>(ERROR_GEN_FAILURE));
-        const std::string target = MovedAsideName(path, *random);
+        const std::string target = rules.movedAsideName(path, *random);
         error = renameThrough(o.handle.h, target);
         if (error == ERROR_SUCCESS) return target;
     }
@@ -162,9 +161,10 @@ void note(Prepared& out, const std::string& sentence) {
 }
 
 // What stood at `path` moved aside, or why the install must stop.
-bool moveAsideNoting(Prepared& out, const Opened& there, const std::string& path, const std::string& why) {
+bool moveAsideNoting(Prepared& out, const Opened& there, const std::string& path, const std::string& why,
+                     const DataFolderRules& rules) {
     const std::string what = std::string("a ") + there.what() + " the package did not make";
-    const auto moved = moveAside(there, path);
+    const auto moved = moveAside(there, path, rules);
     if (!moved) {
         out.failed = failure(
             path, what + " stands there (it " + why + "), and it cannot be moved aside: " + systemText(moved.error()));
@@ -229,12 +229,12 @@ Look lookAt(const std::string& path, Refusal refusal) {
 
 // The record inside a folder that is the package's: kept when it may be
 // trusted, moved aside otherwise.
-void prepareRecord(Prepared& out, const std::string& path) {
-    const Look look = lookAt(path, recordRefusal);
+void prepareRecord(Prepared& out, const std::string& path, const DataFolderRules& rules) {
+    const Look look = lookAt(path, [&](const Opened& o) { return recordRefusal(o, rules); });
     if (look.failed) {
         out.failed = look.failed;
     } else if (look.why) {
-        moveAsideNoting(out, *look.opened, path, *look.why);
+        moveAsideNoting(out, *look.opened, path, *look.why, rules);
     } else if (!look.absent) {
         note(out, "Kept " + path + ".");
     }
@@ -246,26 +246,27 @@ HeldFolder::~HeldFolder() {
     if (handle_ != kClosed) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-std::expected<HeldFolder, base::Error> HoldDataFolder(std::string_view path) {
+std::expected<HeldFolder, base::Error> HoldDataFolder(std::string_view path, const DataFolderRules& rules) {
     Opened o = openAsItself(toWide(path), kLookAccess, kShareHeld);
     if (o.followed) return std::unexpected(failure(path, "is a symbolic link or junction"));
     if (!o.handle.valid()) return std::unexpected(failure(path, systemText(o.error)));
-    if (const auto why = folderRefusal(o)) return std::unexpected(failure(path, *why));
+    if (const auto why = folderRefusal(o, rules)) return std::unexpected(failure(path, *why));
     return HeldFolder{reinterpret_cast<std::intptr_t>(std::exchange(o.handle.h, INVALID_HANDLE_VALUE))};
 }
 
-std::optional<base::Error> CheckRecord(std::string_view path) {
+std::optional<base::Error> CheckRecord(std::string_view path, const DataFolderRules& rules) {
     const Opened o = openAsItself(toWide(path), kLookAccess, kShareAll);
     if (o.followed) return failure(path, "is a symbolic link or junction");
     if (!o.handle.valid()) {
         if (missing(o.error)) return std::nullopt;
         return failure(path, systemText(o.error));
     }
-    if (const auto why = recordRefusal(o)) return failure(path, *why);
+    if (const auto why = recordRefusal(o, rules)) return failure(path, *why);
     return std::nullopt;
 }
 
-std::expected<std::string, base::Error> ReadRecord(std::string_view path, std::size_t limit) {
+std::expected<std::string, base::Error> ReadRecord(std::string_view path, std::size_t limit,
+                                                   const DataFolderRules& rules) {
     const std::wstring wide = toWide(path);
     // Shared for reading only: an open fails while anyone holds it for
     // writing or deletion, and nobody may open it so while it is read.
@@ -282,7 +283,7 @@ std::expected<std::string, base::Error> ReadRecord(std::string_view path, std::s
     if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         return std::unexpected(failure(path, "is a symbolic link or junction"));
     }
-    if (const auto why = recordRefusal(o)) return std::unexpected(failure(path, *why));
+    if (const auto why = recordRefusal(o, rules)) return std::unexpected(failure(path, *why));
     std::string bytes;
     const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     auto err = ReadAtMost(
@@ -300,7 +301,7 @@ std::expected<std::string, base::Error> ReadRecord(std::string_view path, std::s
     return bytes;
 }
 
-Prepared PrepareDataFolder(std::string_view folder, std::string_view record) {
+Prepared PrepareDataFolder(std::string_view folder, std::string_view record, const DataFolderRules& rules) {
     Prepared out;
     const std::string path(folder);
     const std::wstring wide = toWide(path);
@@ -308,19 +309,19 @@ Prepared PrepareDataFolder(std::string_view folder, std::string_view record) {
     // move and the making (Users may create folders in ProgramData).
     for (int attempt = 0; attempt < 3; ++attempt) {
         {
-            const Look look = lookAt(path, folderRefusal);
+            const Look look = lookAt(path, [&](const Opened& o) { return folderRefusal(o, rules); });
             if (look.failed) {
                 out.failed = look.failed;
                 return out;
             }
             if (!look.absent && !look.why) {
                 note(out, "Kept the folder " + path + ", the package's.");
-                prepareRecord(out, path + "\\" + std::string(record));
+                prepareRecord(out, path + "\\" + std::string(record), rules);
                 return out;
             }
-            if (look.why && !moveAsideNoting(out, *look.opened, path, *look.why)) return out;
+            if (look.why && !moveAsideNoting(out, *look.opened, path, *look.why, rules)) return out;
         }  // closed before the folder is made in its place
-        const DWORD made = makeFolder(wide);
+        const DWORD made = makeFolder(wide, rules.security);
         if (made == ERROR_SUCCESS) {
             note(out, "Made the folder " + path + ".");
             return out;
@@ -399,17 +400,17 @@ std::optional<base::Error> RemoveTempFolder(std::string_view path) {
     return std::nullopt;
 }
 
-std::optional<base::Error> MakeTempFolder(std::string_view path) {
+std::optional<base::Error> MakeTempFolder(std::string_view path, std::string_view security) {
     if (auto err = RemoveTempFolder(path)) return err;
-    if (const DWORD err = makeFolder(toWide(path)); err != ERROR_SUCCESS) {
+    if (const DWORD err = makeFolder(toWide(path), security); err != ERROR_SUCCESS) {
         return base::Error{"create " + std::string(path) + ": " + systemText(err)};
     }
     return std::nullopt;
 }
 
-std::expected<std::vector<HeldFolder>, base::Error> HoldShareFolders(std::string_view share) {
+std::expected<std::vector<HeldFolder>, base::Error> HoldFolders(const std::vector<std::string>& folders) {
     std::vector<HeldFolder> held;
-    for (const std::string& folder : ShareFoldersAlong(share)) {
+    for (const std::string& folder : folders) {
         Opened o = openAsItself(toWide(folder), FILE_READ_ATTRIBUTES, kShareHeld);
         if (o.followed || (o.handle.valid() && o.link())) {
             return std::unexpected(failure(folder, "is a symbolic link or junction"));

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace task {
 
 // The data folder's owner and access, in SDDL by well-known SIDs (the same
 // on every language of Windows), given to CreateDirectoryW so that the
@@ -45,4 +45,4 @@ std::string MovedAsideName(std::string_view path, std::string_view hex);
 // server resolves its own links. `share` is one ShareRefusal takes.
 std::vector<std::string> ShareFoldersAlong(std::string_view share);
 
-}  // namespace platform
+}  // namespace task

@@ -1,10 +1,10 @@
-#include "platform/data_folder_rules.h"
+#include "cmd/collection-task/data_folder_rules.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-namespace platform {
+namespace task {
 
 namespace {
 
@@ -188,4 +188,4 @@ std::vector<std::string> ShareFoldersAlong(std::string_view share) {
     return out;
 }
 
-}  // namespace platform
+}  // namespace task

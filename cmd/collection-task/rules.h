@@ -1,16 +1,17 @@
 #pragma once
 
-// What collection-task decides before it touches the system, apart so that
-// every build tests it: which drop share it writes to, under which name, and
-// the environment collection.exe runs in. It runs as SYSTEM: nothing a user
-// of the host or another host on the share can set may steer these.
+// collection-task's rules, apart from the system so that every build tests
+// them: which drop share it writes to, under which name, the environment
+// collection.exe runs in, and the message its record keeps. It runs as
+// SYSTEM: nothing a user of the host or another host on the share can set
+// may steer these.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace task {
 
 // Why `share`, as read from the registry, is not a folder collection-task
 // writes to, or nothing: it must be an absolute folder path, a UNC path
@@ -21,7 +22,8 @@ namespace platform {
 // or ".." component, one that ends in a dot or a blank (Windows drops those,
 // so two texts would name one file), a device name as a component (CON,
 // NUL, COM1, LPT1, CONIN$ and the like, with or without an extension), and
-// the \\?\ and \\.\ forms. The reason reads after "the share ".
+// the \\?\ and \\.\ forms (platform::IsDeviceName). The reason reads after
+// "the share ".
 std::optional<std::string> ShareRefusal(std::string_view share);
 
 // The share with its trailing backslash, if any, dropped.
@@ -32,12 +34,6 @@ std::string_view ShareFolder(std::string_view share);
 // and - _ ! # $ % & ' ( ) @ ^ { } ~, not all of them dots, not a device name.
 // The reason reads after "the computer name ".
 std::optional<std::string> HostNameRefusal(std::string_view name);
-
-// Whether `name`, a file or folder name, is one Windows takes for a device:
-// CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9 (also with the superscript
-// digits ¹ ² ³), CONIN$ and CONOUT$, in any letter case, alone or before a
-// dot.
-bool IsDeviceName(std::string_view name);
 
 // The whole environment collection.exe runs in, as NAME=value entries,
 // sorted by name as CreateProcessW wants them: nothing is inherited, so
@@ -58,4 +54,4 @@ std::vector<std::string> TaskEnvironment(std::string_view windows, std::string_v
 // message the run's record keeps.
 std::string FirstLine(std::string_view output, std::size_t limit);
 
-}  // namespace platform
+}  // namespace task

@@ -1,11 +1,12 @@
-#include "platform/task_decisions.h"
+#include "cmd/collection-task/rules.h"
 
 #include <algorithm>
 #include <array>
 
 #include "base/ascii.h"
+#include "platform/windows_names.h"
 
-namespace platform {
+namespace task {
 
 namespace {
 
@@ -19,7 +20,7 @@ std::string_view componentRefusal(std::string_view part) {
     if (part.empty()) return "has an empty component";
     if (part == "." || part == "..") return "has a \".\" or \"..\" component";
     if (part.back() == '.' || part.back() == ' ') return "has a component that ends in a dot or a blank";
-    if (IsDeviceName(part)) return "names a device";
+    if (platform::IsDeviceName(part)) return "names a device";
     return {};
 }
 
@@ -69,7 +70,7 @@ std::string_view hostNameRefusal(std::string_view name) {
     }
     if (std::all_of(name.begin(), name.end(), [](char c) { return c == '.'; })) return "is only dots";
     if (name.back() == '.') return "ends in a dot";
-    if (IsDeviceName(name)) return "names a device";
+    if (platform::IsDeviceName(name)) return "names a device";
     return {};
 }
 
@@ -80,24 +81,10 @@ std::optional<std::string> reason(std::string_view why) {
 
 }  // namespace
 
-bool IsDeviceName(std::string_view name) {
-    const std::string_view stem = name.substr(0, name.find('.'));
-    for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-        if (base::EqualIgnoringAsciiCase(stem, device)) return true;
-    }
-    if (stem.size() < 4 || (!base::EqualIgnoringAsciiCase(stem.substr(0, 3), "COM") &&
-                            !base::EqualIgnoringAsciiCase(stem.substr(0, 3), "LPT")))
-        return false;
-    const std::string_view digit = stem.substr(3);
-    // ¹ ² ³ in UTF-8, which Windows takes as the digits 1, 2 and 3 here.
-    return (digit.size() == 1 && isDigit(digit[0])) || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
-           digit == "\xC2\xB3";
-}
-
 std::optional<std::string> ShareRefusal(std::string_view share) { return reason(shareRefusal(share)); }
 
 std::string_view ShareFolder(std::string_view share) {
-    if (share.ends_with('\\') && !share.ends_with(":\\")) share.remove_suffix(1);
+    if (share.ends_with('\\')) share.remove_suffix(1);
     return share;
 }
 
@@ -143,4 +130,4 @@ std::string FirstLine(std::string_view output, std::size_t limit) {
     return out;
 }
 
-}  // namespace platform
+}  // namespace task

@@ -1,12 +1,15 @@
-// collection-task's decisions, which need no system: the drop share it
+// collection-task's rules, which need no system: the drop share it
 // writes to, the host's name on it, the environment collection.exe gets and
 // the message its record keeps.
 #include <gtest/gtest.h>
 
-#include "platform/task_decisions.h"
+#include "cmd/collection-task/rules.h"
+#include "platform/windows_names.h"
 
-namespace platform {
+namespace task {
 namespace {
+
+using platform::IsDeviceName;
 
 TEST(ShareRefusal, TakesAbsoluteFolderPaths) {
     for (const char* share : {"\\\\srv\\collect$", "\\\\srv\\collect$\\", "\\\\srv.example.com\\c\\hosts\\2027",
@@ -133,4 +136,4 @@ TEST(FirstLine, TheRecordsMessage) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace task
