@@ -11,7 +11,7 @@
 # errors, and run through the end-to-end scenarios; the release is built
 # twice and compared. The static analysis
 # (scripts/static-analysis.sh: clang-tidy, shellcheck, actionlint) runs once
-# the Linux build is configured.
+# the Linux and Windows builds are configured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -21,8 +21,8 @@ fi
 for preset in linux windows sanitize; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
-  # The analysis reads the Linux build's compile commands.
-  [ "$preset" != linux ] || bash scripts/static-analysis.sh
+  # The analysis reads the Linux and the Windows builds' compile commands.
+  [ "$preset" != windows ] || bash scripts/static-analysis.sh
   ctest --preset "$preset"
 done
 for preset in linux-release windows-release; do

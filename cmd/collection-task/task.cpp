@@ -63,11 +63,12 @@ const platform::DataFolderRules& dataFolderRules() {
 // The share as the package keeps it, refused by the rule before anything is
 // written.
 std::expected<std::optional<std::string>, std::string> shareSetting() {
-    auto share = platform::ReadMachineText(kKey, "Share");
-    if (!share) return std::unexpected(share.error().text);
-    if (!*share) return std::nullopt;
-    if (auto why = ShareRefusal(**share)) return std::unexpected("the share " + quoted(**share) + " " + *why);
-    return std::move(*share);
+    auto read = platform::ReadMachineText(kKey, "Share");
+    if (!read) return std::unexpected(read.error().text);
+    std::optional<std::string>& share = *read;
+    if (!share) return std::nullopt;
+    if (auto why = ShareRefusal(*share)) return std::unexpected("the share " + quoted(*share) + " " + *why);
+    return std::move(share);
 }
 
 // collection.txt, as the run wrote it, to <share>\<host>.txt: under a name

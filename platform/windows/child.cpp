@@ -40,7 +40,7 @@ struct Started {
 // Created suspended, so that it is in its job before it can start anything.
 std::expected<void, DWORD> start(Started& child, const std::wstring& program, std::wstring commandLine,
                                  std::wstring environment, const std::wstring& folder) {
-    WindowsHandle input(openNul(GENERIC_READ));
+    const WindowsHandle input(openNul(GENERIC_READ));
     if (!input.valid()) return std::unexpected(GetLastError());
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     WindowsHandle write;

@@ -176,8 +176,13 @@ bool moveAsideNoting(Prepared& out, const Opened& there, const std::string& path
 
 // What stands at a path, and whether it must go.
 struct Look {
-    std::optional<Opened> opened;    // open to be moved, when `why` says why it must go
-    std::optional<std::string> why;  // none: it is kept (or nothing is there, `absent`)
+    // What must go, open to be moved, and why; none: it is kept (or nothing
+    // is there, `absent`).
+    struct ToMove {
+        Opened opened;
+        std::string why;
+    };
+    std::optional<ToMove> toMove;
     bool absent = false;
     std::optional<base::Error> failed;
 };
@@ -207,7 +212,7 @@ Look lookAt(const std::string& path, Refusal refusal) {
         }
         if (!refusal(seen)) return out;
     }
-    const Opened& there = out.opened.emplace(openAsItself(wide, kMoveAccess, kShareAll));
+    Opened there = openAsItself(wide, kMoveAccess, kShareAll);
     if (there.followed) {
         out.failed = failure(path, kFollowed);
     } else if (!there.handle.valid()) {
@@ -221,8 +226,8 @@ Look lookAt(const std::string& path, Refusal refusal) {
         } else {
             out.failed = failure(path, systemText(there.error));
         }
-    } else {
-        out.why = refusal(there);
+    } else if (auto why = refusal(there)) {
+        out.toMove.emplace(Look::ToMove{std::move(there), std::move(*why)});
     }
     return out;
 }
@@ -233,8 +238,8 @@ void prepareRecord(Prepared& out, const std::string& path, const DataFolderRules
     const Look look = lookAt(path, [&](const Opened& o) { return recordRefusal(o, rules); });
     if (look.failed) {
         out.failed = look.failed;
-    } else if (look.why) {
-        moveAsideNoting(out, *look.opened, path, *look.why, rules);
+    } else if (look.toMove) {
+        moveAsideNoting(out, look.toMove->opened, path, look.toMove->why, rules);
     } else if (!look.absent) {
         note(out, "Kept " + path + ".");
     }
@@ -314,12 +319,12 @@ Prepared PrepareDataFolder(std::string_view folder, std::string_view record, con
                 out.failed = look.failed;
                 return out;
             }
-            if (!look.absent && !look.why) {
+            if (!look.absent && !look.toMove) {
                 note(out, "Kept the folder " + path + ", the package's.");
                 prepareRecord(out, path + "\\" + std::string(record), rules);
                 return out;
             }
-            if (look.why && !moveAsideNoting(out, *look.opened, path, *look.why, rules)) return out;
+            if (look.toMove && !moveAsideNoting(out, look.toMove->opened, path, look.toMove->why, rules)) return out;
         }  // closed before the folder is made in its place
         const DWORD made = makeFolder(wide, rules.security);
         if (made == ERROR_SUCCESS) {
@@ -363,7 +368,8 @@ std::optional<DWORD> listThrough(const Opened& o, std::vector<std::wstring>& nam
 
 // Removes everything inside the folder `o` holds, each entry opened and
 // deleted as itself.
-std::optional<base::Error> clear(const Opened& o, const std::string& folder, int depth) {
+// Recursive, bounded by kMaxDepth.
+std::optional<base::Error> clear(const Opened& o, const std::string& folder, int depth) {  // NOLINT(misc-no-recursion)
     if (depth > kMaxDepth) return failure(folder, "holds folders more than 32 deep");
     std::vector<std::wstring> names;
     if (const auto error = listThrough(o, names)) return failure(folder, systemText(*error));

@@ -108,9 +108,9 @@ std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::s
 
 std::optional<base::Error> ReadFileInPieces(const std::string& path, std::size_t pieceSize,
                                             const std::function<bool(std::string_view)>& piece) {
-    WindowsHandle file(CreateFileW(toWide(path).c_str(), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const WindowsHandle file(CreateFileW(toWide(path).c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) return systemError();
     if (GetFileType(file.h) != FILE_TYPE_DISK) return base::Error{"is not a regular file", base::ErrorKind::kRefused};
     BY_HANDLE_FILE_INFORMATION info{};

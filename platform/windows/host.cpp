@@ -56,7 +56,7 @@ std::expected<std::string, base::Error> ProgramFolder() {
         const DWORD n = GetModuleFileNameW(nullptr, path.data(), size);
         if (n == 0) return std::unexpected(failure("this program's file", GetLastError()));
         if (n < size) {
-            std::wstring_view file(path.data(), n);
+            const std::wstring_view file(path.data(), n);
             return fromWide(file.substr(0, file.find_last_of(L'\\')));
         }
     }

@@ -51,7 +51,9 @@ std::expected<OutputFile, base::Error> CreateOutputFile(std::string_view name) {
             (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
             const OpenedFile inTheWay{.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                                       .link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0};
-            return std::unexpected(std::move(*OpenedFileRefusal(name, inTheWay)));
+            // A folder or a link is always refused: the refusal is there.
+            auto refusal = OpenedFileRefusal(name, inTheWay);
+            if (refusal) return std::unexpected(std::move(*refusal));
         }
         return std::unexpected(failure("open", name, err));
     }

@@ -11,9 +11,10 @@
 
 extern "C" {
 
-void* __stack_chk_guard = nullptr;
+// The names the compiler's stack protector refers to.
+void* __stack_chk_guard = nullptr;  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
-[[noreturn]] void __stack_chk_fail() {
+[[noreturn]] void __stack_chk_fail() {  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
     static const char kMessage[] = "*** stack smashing detected ***: terminated\n";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), kMessage, sizeof kMessage - 1, &written, nullptr);
