@@ -56,19 +56,53 @@ bool CsvReader::add(char c, std::string& failure) {
     return true;
 }
 
-bool CsvReader::step(char c, const CsvRowSink& row, std::string& failure) {
+bool CsvReader::skipBom(char c, bool& skipped, std::string& failure) {
     // The byte-order mark, which may come split across pieces.
-    if (atFileStart) {
-        if (c == kBom[bomMatched]) {
-            if (++bomMatched == kBom.size()) atFileStart = false;
+    skipped = false;
+    if (!atFileStart) return true;
+    if (c == kBom[bomMatched]) {
+        if (++bomMatched == kBom.size()) atFileStart = false;
+        skipped = true;
+        return true;
+    }
+    if (bomMatched != 0) {
+        failure = atLine(1, "a broken byte-order mark");
+        return false;
+    }
+    atFileStart = false;
+    return true;
+}
+
+bool CsvReader::stepQuoted(char c, bool& taken, std::string& failure) {
+    taken = true;
+    if (state == State::Quoted) {
+        if (c == '"') {
+            state = State::QuoteInQuoted;
             return true;
         }
-        if (bomMatched != 0) {
-            failure = atLine(1, "a broken byte-order mark");
-            return false;
-        }
-        atFileStart = false;
+        if (c == '\n') ++line;
+        return add(c, failure);
     }
+    // After a quote inside a quoted field: a second one is a quote in the
+    // text; otherwise the field ended, and only the separator (the known
+    // one, or any, before it is known) or a line end may follow.
+    if (c == '"') {
+        state = State::Quoted;
+        return add(c, failure);
+    }
+    if (c != '\r' && c != '\n' && !(separator == 0 ? isSeparator(c) : c == separator)) {
+        failure = atLine(line, "text after a closing quote");
+        return false;
+    }
+    state = State::Unquoted;
+    taken = false;  // the separator or line end, as an unquoted field's
+    return true;
+}
+
+bool CsvReader::step(char c, const CsvRowSink& row, std::string& failure) {
+    bool done = false;
+    if (!skipBom(c, done, failure)) return false;
+    if (done) return true;
     if (state == State::AfterCarriageReturn) {
         state = State::Start;
         if (c == '\n') return true;
@@ -83,24 +117,9 @@ bool CsvReader::step(char c, const CsvRowSink& row, std::string& failure) {
         }
         state = State::Unquoted;
     }
-    if (state == State::Quoted) {
-        if (c == '"') {
-            state = State::QuoteInQuoted;
-            return true;
-        }
-        if (c == '\n') ++line;
-        return add(c, failure);
-    }
-    if (state == State::QuoteInQuoted) {
-        if (c == '"') {
-            state = State::Quoted;
-            return add(c, failure);
-        }
-        if (c != '\r' && c != '\n' && !(separator == 0 ? isSeparator(c) : c == separator)) {
-            failure = atLine(line, "text after a closing quote");
-            return false;
-        }
-        state = State::Unquoted;  // the separator or line end, below
+    if (state == State::Quoted || state == State::QuoteInQuoted) {
+        if (!stepQuoted(c, done, failure)) return false;
+        if (done) return true;
     }
     // Unquoted.
     if (separator == 0 && isSeparator(c)) separator = c;

@@ -51,6 +51,8 @@ struct CsvReader {
 
     // One byte, and the ends of a field and of a row (csv_reader.cpp).
     bool step(char c, const CsvRowSink& row, std::string& failure);
+    bool skipBom(char c, bool& skipped, std::string& failure);
+    bool stepQuoted(char c, bool& taken, std::string& failure);
     bool endField(std::string& failure);
     bool endRow(const CsvRowSink& row, std::string& failure);
     bool countFields(std::string& failure);

@@ -105,6 +105,40 @@ std::string csvText(std::string_view s) {
     return out;
 }
 
+// The three sorts side by side. Six-octet addresses (canonical: lowercase,
+// one width) sort as numbers, in the order of their text, in a fraction of
+// the time; any other length sorts as text.
+void sortSideBySide(Holders& uuids, Holders& versions, std::vector<MacHolder>& macAddresses, unsigned threads) {
+    base::ForEachInParallel(3, threads, [&](std::size_t which, unsigned /*worker*/) {
+        if (which < 2) {
+            Holders& h = which == 0 ? uuids : versions;
+            std::sort(h.begin(), h.end());
+            return;
+        }
+        std::sort(macAddresses.begin(), macAddresses.end(), [](const MacHolder& a, const MacHolder& b) {
+            if (a.sixOctets && b.sixOctets) {
+                if (a.number != b.number) return a.number < b.number;
+            } else if (*a.text != *b.text) {
+                return *a.text < *b.text;
+            }
+            return a.host < b.host;
+        });
+    });
+}
+
+// The sorted addresses with their hosts, each host once for an address: a
+// host that lists one address twice shares it with no one.
+Holders eachHostsAddressOnce(const std::vector<MacHolder>& sorted) {
+    Holders macs;
+    macs.reserve(sorted.size());
+    for (const MacHolder& m : sorted) {
+        if (macs.empty() || macs.back().first != *m.text || macs.back().second != m.host) {
+            macs.emplace_back(*m.text, m.host);
+        }
+    }
+    return macs;
+}
+
 void csvField(std::string& line, std::string_view value) {
     std::string text = csvText(value);
     // The formula check looks at the value before U+FFFD replaced a tab or
@@ -173,32 +207,8 @@ std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t n
         for (const std::string& mac : id.macs)
             macAddresses.push_back({macNumber(mac), i, &mac, mac.size() == kSixOctets});
     }
-    // The three sorts side by side. Six-octet addresses (canonical:
-    // lowercase, one width) sort as numbers, in the order of their text, in
-    // a fraction of the time; any other length sorts as text.
-    base::ForEachInParallel(3, threads, [&](std::size_t which, unsigned /*worker*/) {
-        if (which < 2) {
-            Holders& h = which == 0 ? uuids : versions;
-            std::sort(h.begin(), h.end());
-            return;
-        }
-        std::sort(macAddresses.begin(), macAddresses.end(), [](const MacHolder& a, const MacHolder& b) {
-            if (a.sixOctets && b.sixOctets) {
-                if (a.number != b.number) return a.number < b.number;
-            } else if (*a.text != *b.text) {
-                return *a.text < *b.text;
-            }
-            return a.host < b.host;
-        });
-    });
-    Holders macs;
-    macs.reserve(macAddresses.size());
-    for (const MacHolder& m : macAddresses) {
-        // A host that lists one address twice shares it with no one.
-        if (macs.empty() || macs.back().first != *m.text || macs.back().second != m.host) {
-            macs.emplace_back(*m.text, m.host);
-        }
-    }
+    sortSideBySide(uuids, versions, macAddresses, threads);
+    const Holders macs = eachHostsAddressOnce(macAddresses);
     std::vector<Finding> out;
     shared(FindingKind::SharedUuid, uuids, out);
     eachSubject(uuids, [&](std::string_view uuid, const std::vector<std::size_t>& hosts) {
