@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "base/buffered_sink.h"
 #include "base/hex.h"
 #include "base/utf8.h"
 #include "base/word_scan.h"
@@ -20,52 +21,8 @@ using base::Error;
 using hostinfo::WinNic;
 
 // The caller's buffer in front of the sink: the document is never held
-// whole. After the sink's first error everything else is dropped.
-class Buffer {
-public:
-    Buffer(const DocumentSink& sink, std::span<char> room) : sink_(sink), size_(room.size()), data_(room.data()) {}
-
-    void put(char c) {
-        if (used_ == size_) flush();
-        data_[used_++] = c;
-    }
-
-    void put(std::string_view s) {
-        if (s.size() <= size_ - used_) {  // the common case: it fits
-            std::memcpy(data_ + used_, s.data(), s.size());
-            used_ += s.size();
-            return;
-        }
-        while (!s.empty()) {
-            if (used_ == size_) flush();
-            const std::size_t n = std::min(size_ - used_, s.size());
-            std::memcpy(data_ + used_, s.data(), n);
-            used_ += n;
-            s.remove_prefix(n);
-        }
-    }
-
-    bool failed() const { return error_.has_value(); }
-
-    std::optional<Error> finish() {
-        flush();
-        return std::move(error_);
-    }
-
-private:
-    // Called with a full buffer by put, and by finish after the document,
-    // which is never empty: the sink never gets an empty piece.
-    void flush() {
-        if (!error_) error_ = sink_(std::string_view(data_, used_));
-        used_ = 0;
-    }
-
-    const DocumentSink& sink_;
-    const std::size_t size_;
-    char* data_;
-    std::size_t used_ = 0;
-    std::optional<Error> error_;
-};
+// whole.
+using Buffer = base::BufferedSink;
 
 namespace ws = base::word_scan;
 

@@ -25,7 +25,7 @@ struct jsonOut {
 
 // Receives the document's bytes in order, one piece at a time, never an empty
 // one. An error stops the writing.
-using DocumentSink = std::function<std::optional<base::Error>(std::string_view bytes)>;
+using DocumentSink = std::function<std::optional<base::Error>(std::string_view bytes)>;  // base::Sink
 
 // The size of the buffer the command writes the document through.
 constexpr std::size_t kDocumentBufferSize = std::size_t{64} * 1024;

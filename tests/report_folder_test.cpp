@@ -1,5 +1,5 @@
 // The report's reading of a folder and its writing, at their thresholds: a
-// file over a thread's buffer, several at once, output over a chunk, rows
+// file over a thread's buffer, several at once, a file of many chunks, rows
 // over a batch.
 #include <gtest/gtest.h>
 
@@ -111,64 +111,6 @@ TEST(ReportFolder, AFolderThatCannotBeRead) {
     const auto folder = report::ReadFolder("/nonexistent/folder", 1);
     ASSERT_FALSE(folder.has_value());
     EXPECT_TRUE(folder.error().text.starts_with("cannot read the folder /nonexistent/folder: ")) << folder.error().text;
-}
-
-// What is gathered is written once a chunk is full, and the rest at the
-// end: every byte once, in order.
-TEST(ReportChunks, EveryByteOnceInChunks) {
-    struct Case {
-        const char* name;
-        std::vector<std::size_t> pieces;
-        std::vector<std::size_t> writes;  // the sizes handed to the write, in order
-        std::size_t beforeFinish;         // how many of them before Finish
-    };
-    const std::size_t k = report::kChunk;
-    const Case cases[] = {
-        {"nothing", {}, {}, 0},
-        {"less than a chunk", {10, 20}, {30}, 0},
-        {"a byte short", {k - 1}, {k - 1}, 0},
-        {"a byte short, then full", {k - 1, 1}, {k}, 1},
-        {"a byte short, then over", {k - 1, 2}, {k + 1}, 1},
-        {"a chunk in one piece", {k}, {k}, 1},
-        {"many small rows",
-         std::vector<std::size_t>(3000, 100),
-         {k + 64, k + 64, k + 64, k + 64, 300000 - 4 * (k + 64)},
-         4},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::size_t> writes;
-        std::string written;
-        report::Chunks chunks([&](std::string_view bytes) -> std::optional<base::Error> {
-            writes.push_back(bytes.size());
-            written += bytes;
-            return std::nullopt;
-        });
-        std::string put;
-        for (std::size_t i = 0; i < c.pieces.size(); ++i) {
-            const std::string piece(c.pieces[i], static_cast<char>('a' + i % 26));
-            put += piece;
-            chunks.Put(piece);
-        }
-        EXPECT_EQ(writes.size(), c.beforeFinish);
-        EXPECT_EQ(chunks.Finish(), std::nullopt);
-        EXPECT_EQ(writes, c.writes);
-        EXPECT_TRUE(written == put);
-    }
-}
-
-// The first failed write is the result, and nothing is written after it.
-TEST(ReportChunks, StopsAtTheFirstFailedWrite) {
-    int writes = 0;
-    report::Chunks chunks([&](std::string_view) -> std::optional<base::Error> {
-        ++writes;
-        return base::Error{"write x: disk full"};
-    });
-    for (int i = 0; i < 5; ++i) chunks.Put(std::string(report::kChunk, 'x'));
-    const auto err = chunks.Finish();
-    ASSERT_TRUE(err.has_value());
-    EXPECT_EQ(err->text, "write x: disk full");
-    EXPECT_EQ(writes, 1);
 }
 
 TEST(ReportChunks, TheFileIsWhatWasPut) {

@@ -14,27 +14,8 @@
 
 namespace report {
 
-// How much is gathered before a write.
+// How much is gathered before a write (base::BufferedSink's room).
 inline constexpr std::size_t kChunk = std::size_t{64} * 1024;
-
-// Pieces gathered and handed to `write` once kChunk bytes or more are
-// there, and what is left at Finish. After `write` fails it is not called
-// again, and Finish gives its first failure.
-class Chunks {
-public:
-    using Write = std::function<std::optional<base::Error>(std::string_view)>;
-    explicit Chunks(Write write) : write_(std::move(write)) {}
-
-    void Put(std::string_view piece);
-    std::optional<base::Error> Finish();
-
-private:
-    void flush();
-
-    Write write_;
-    std::string chunk_;
-    std::optional<base::Error> err_;
-};
 
 using Put = std::function<void(std::string_view)>;
 

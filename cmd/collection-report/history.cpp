@@ -31,10 +31,7 @@ std::string_view trimmed(std::string_view s) {
 // A field as this command wrote it: the quote mark it puts before what a
 // spreadsheet would take for a formula is not the value's.
 std::string_view value(std::string_view field) {
-    if (field.size() > 1 && field[0] == '\'' &&
-        (field[1] == '=' || field[1] == '+' || field[1] == '-' || field[1] == '@')) {
-        field.remove_prefix(1);
-    }
+    if (field.size() > 1 && field[0] == '\'' && LooksLikeAFormula(field.substr(1))) field.remove_prefix(1);
     return field;
 }
 

@@ -143,10 +143,7 @@ void csvField(std::string& line, std::string_view value) {
     std::string text = csvText(value);
     // The formula check looks at the value before U+FFFD replaced a tab or
     // a carriage return.
-    if (!value.empty() && (value[0] == '=' || value[0] == '+' || value[0] == '-' || value[0] == '@' ||
-                           value[0] == '\t' || value[0] == '\r')) {
-        text.insert(0, "'");
-    }
+    if (LooksLikeAFormula(value)) text.insert(0, "'");
     if (!line.empty()) line += ',';
     line += '"';
     for (const char c : text) {
@@ -159,6 +156,10 @@ void csvField(std::string& line, std::string_view value) {
 }  // namespace
 
 std::span<const Placeholder> KnownPlaceholders() { return kPlaceholders; }
+
+bool LooksLikeAFormula(std::string_view value) {
+    return !value.empty() && std::string_view("=+-@\t\r").find(value[0]) != std::string_view::npos;
+}
 
 bool OwnedByItsHost(std::string_view owner, std::string_view host) {
     const std::size_t slash = owner.rfind('\\');
@@ -342,7 +343,11 @@ void OrderFindings(std::vector<Finding>& findings) {
 namespace {
 
 // A JSON string: the quote, the backslash and control characters escaped,
-// DEL too, and each byte that is not UTF-8 as U+FFFD.
+// DEL too, and each byte that is not UTF-8 as U+FFFD. Not the document's
+// escaper (document/writer.cpp), on purpose: collection.txt's bytes are
+// fixed to the last escape (< > & and U+2028/U+2029 as \u escapes, DEL as
+// it is), while the report's JSON is read by people and tools that want
+// DEL, a control character, escaped and names as they are.
 std::string jsonText(std::string_view s) {
     std::string out = "\"";
     for (std::size_t i = 0; i < s.size();) {

@@ -83,6 +83,11 @@ struct Finding {
 // does not end so or has nothing before it.
 std::string_view HostOf(std::string_view fileName);
 
+// Whether a spreadsheet would take `value`, a CSV field, for a formula (it
+// begins with = + - @, a tab or a carriage return): the CSV puts a ' before
+// it, and the reader of an earlier CSV takes that ' off again.
+bool LooksLikeAFormula(std::string_view value);
+
 // The findings among `files` (sorted by host), in the order of FindingKind,
 // each kind by subject. A file is stale when modified more than `staleDays`
 // days before `now`; a file whose time is unknown is not. Each of `partials`
