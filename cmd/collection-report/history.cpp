@@ -186,15 +186,26 @@ std::map<std::string, std::size_t> byKey(const std::vector<HostFile>& files) {
     return keys;
 }
 
+// The key of each row, in the rows' order.
+template <class Row, class Key>
+std::vector<std::string> keysOf(const std::vector<Row>& rows, Key key) {
+    std::vector<std::string> keys;
+    keys.reserve(rows.size());
+    for (const Row& row : rows) keys.push_back(key(row));
+    return keys;
+}
+
 }  // namespace
 
 std::vector<Finding> ChangeFindings(const std::vector<HostFile>& files, const std::vector<EarlierHost>& earlier) {
     const std::map<std::string, std::size_t> now = byKey(files);
     std::vector<Finding> out;
-    std::map<std::string, const EarlierHost*> then;
-    for (const EarlierHost& h : earlier) then.emplace(NameKey(h.host), &h);
-    for (const auto& [key, h] : then) {
-        const auto found = now.find(key);
+    // The rows come sorted by NameKey, each key once (ReadEarlierReport):
+    // their keys are in order too, for the look-ups below.
+    const std::vector<std::string> then = keysOf(earlier, [](const EarlierHost& h) { return NameKey(h.host); });
+    for (std::size_t i = 0; i < earlier.size(); ++i) {
+        const EarlierHost* h = &earlier[i];
+        const auto found = now.find(then[i]);
         if (found == now.end()) {
             out.push_back(one(FindingKind::GoneHost, h->host, h->fileTime, std::nullopt));
             continue;
@@ -217,21 +228,25 @@ std::vector<Finding> ChangeFindings(const std::vector<HostFile>& files, const st
         }
     }
     for (const auto& [key, index] : now) {
-        if (!then.contains(key)) out.push_back(one(FindingKind::NewHost, files[index].host, "", index));
+        if (!std::binary_search(then.begin(), then.end(), key)) {
+            out.push_back(one(FindingKind::NewHost, files[index].host, "", index));
+        }
     }
     return out;
 }
 
 std::vector<Finding> ExpectFindings(const std::vector<HostFile>& files, const std::vector<std::string>& expected) {
     const std::map<std::string, std::size_t> now = byKey(files);
-    std::map<std::string, std::string_view> wanted;
-    for (const std::string& name : expected) wanted.emplace(NameKey(name), name);
+    // The names come sorted by NameKey, each key once (ReadExpectedHosts).
+    const std::vector<std::string> wanted = keysOf(expected, [](const std::string& name) { return NameKey(name); });
     std::vector<Finding> out;
-    for (const auto& [key, name] : wanted) {
-        if (!now.contains(key)) out.push_back(one(FindingKind::UnreportedHost, std::string(name), "", std::nullopt));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (!now.contains(wanted[i])) out.push_back(one(FindingKind::UnreportedHost, expected[i], "", std::nullopt));
     }
     for (const auto& [key, index] : now) {
-        if (!wanted.contains(key)) out.push_back(one(FindingKind::UnknownHost, files[index].host, "", index));
+        if (!std::binary_search(wanted.begin(), wanted.end(), key)) {
+            out.push_back(one(FindingKind::UnknownHost, files[index].host, "", index));
+        }
     }
     return out;
 }

@@ -56,11 +56,13 @@ std::expected<std::vector<std::string>, base::Error> ReadExpectedHosts(
 // The changes between `earlier` and `files` (sorted by host): a host whose
 // UUID changed, whose physical addresses changed, a host new since then, a
 // host gone since then. Hosts are matched by NameKey; a bad file now, or a
-// row that was not ok then, is no change of UUID or addresses.
+// row that was not ok then, is no change of UUID or addresses. `earlier` is
+// as ReadEarlierReport gives it: sorted by NameKey, each key once.
 std::vector<Finding> ChangeFindings(const std::vector<HostFile>& files, const std::vector<EarlierHost>& earlier);
 
 // The hosts `expected` holds with no file, and the files of hosts it does
-// not hold.
+// not hold. `expected` is as ReadExpectedHosts gives it: sorted by NameKey,
+// each key once.
 std::vector<Finding> ExpectFindings(const std::vector<HostFile>& files, const std::vector<std::string>& expected);
 
 }  // namespace report
