@@ -265,6 +265,20 @@ TEST_F(DataFolder, AnUpgradeDuringARunKeepsWhatTheRunHolds) {
     EXPECT_EQ(read(record()), "being written");
 }
 
+// The run holds the folder as itself, never through a link, and shares it
+// for reading and writing only: nobody may delete, rename or replace it
+// while the run goes on (the test of a move under Wine cannot tell: Wine
+// refuses to move a folder a process runs in anyway).
+TEST_F(DataFolder, TheRunHoldsTheFolderUnsharedForDeletion) {
+    fs::create_directory(folder());
+    fakes.security = {kPackage};
+    fakes.watched = L"collection";
+    const auto held = platform::HoldDataFolder(folder().string(), kRules);
+    ASSERT_TRUE(held.has_value()) << held.error().text;
+    EXPECT_EQ(fakes.shareMode, std::optional<DWORD>(FILE_SHARE_READ | FILE_SHARE_WRITE));
+    EXPECT_NE(fakes.flags & FILE_FLAG_OPEN_REPARSE_POINT, 0u);
+}
+
 // Every run holds the folder only when it is still the package's.
 TEST_F(DataFolder, TheRunHoldsOnlyThePackagesFolder) {
     fs::create_directory(folder());

@@ -31,6 +31,7 @@ struct Fakes {
     std::uint64_t reportedSize = 0;  // GetFileInformationByHandle's size, when not 0
     int busyOpens = 0;               // CreateFileW fails this many times with a sharing violation
     int opens = 0;
+    DWORD openFlags = 0;  // the last CreateFileW's
 };
 Fakes fakes;
 
@@ -106,6 +107,15 @@ TEST_F(FolderOnWindows, ReadsOnlyAPlainFileWithinTheLimit) {
     EXPECT_EQ(readError("a.txt", 10), "read");
 }
 
+// A file is opened as itself: a link in its place is what is refused, never
+// what it leads to (Wine shows no links: the flag is what can be seen).
+TEST_F(FolderOnWindows, AFileIsOpenedAsItself) {
+    testutil::writeFile(dir.path() / "a.txt", "x");
+    std::string out;
+    EXPECT_FALSE(platform::ReadPlainFile(dir.path().string(), "a.txt", 100, out).has_value());
+    EXPECT_NE(fakes.openFlags & FILE_FLAG_OPEN_REPARSE_POINT, 0u);
+}
+
 // A file another program holds for a moment without sharing it (a virus
 // scanner, say) is opened again a few times before it is a bad file; one
 // held all along is, with the system's reason, of the kind a caller can
@@ -165,6 +175,7 @@ BOOL WINAPI fakeFindNextFileW(HANDLE h, LPWIN32_FIND_DATAW data) {
 
 HANDLE WINAPI fakeCreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES attributes,
                               DWORD disposition, DWORD flags, HANDLE tmpl) {
+    fakes.openFlags = flags;
     if (++fakes.opens <= fakes.busyOpens) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return INVALID_HANDLE_VALUE;

@@ -137,6 +137,70 @@ TEST(ReportEarlier, TheCsvThisCommandWritesAndASpreadsheetsCopy) {
     }
 }
 
+// Rows as a person or a spreadsheet may leave them, each read as meant.
+TEST(ReportEarlier, EachRowAsItWasMeant) {
+    const std::string m1 = "02:00:00:00:00:01";
+    const std::string m2 = "02:00:00:00:00:02";
+    struct Case {
+        const char* name;
+        std::string header;
+        std::string row;
+        std::string host;
+        bool ok;
+        std::vector<std::string> macs;
+    };
+    const std::string header = "host,file_time,uuid,mac_addresses,status\n";
+    const Case cases[] = {
+        {"a formula's @ kept from the spreadsheet", header, "'@pc,t," + kA + "," + m1 + ",ok", "@pc", true, {m1}},
+        {"a formula's - kept", header, "'-pc,t," + kA + "," + m1 + ",ok", "-pc", true, {m1}},
+        {"a quote before anything else is the name's", header, "'pc,t," + kA + "," + m1 + ",ok", "'pc", true, {m1}},
+        {"a status in capitals behind a blank", header, "pc,t," + kA + "," + m1 + ", OK", "pc", true, {m1}},
+        {"a status behind a tab", header, "pc,t," + kA + "," + m1 + ",\tok\t", "pc", true, {m1}},
+        {"a status that is not ok", header, "pc,t," + kA + "," + m1 + ",okay", "pc", false, {}},
+        {"an address twice, once",
+         header,
+         "pc,t," + kA + "," + m2 + " " + m1 + "  " + m2 + ",ok",
+         "pc",
+         true,
+         {m1, m2}},
+        {"header names behind blanks",
+         " host , file_time ,uuid,\tmac_addresses,status \n",
+         "pc,t," + kA + "," + m1 + ",ok",
+         "pc",
+         true,
+         {m1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = report::ReadEarlierReport(pieces(c.header + c.row + "\n"));
+        ASSERT_TRUE(read) << read.error().text;
+        ASSERT_EQ(read->size(), 1u);
+        EXPECT_EQ((*read)[0].host, c.host);
+        EXPECT_EQ((*read)[0].ok, c.ok);
+        EXPECT_EQ((*read)[0].macs, c.macs);
+    }
+}
+
+// The most addresses a row may hold, and one more.
+TEST(ReportEarlier, AtMostSoManyAddressesARow) {
+    const auto rowOf = [](std::size_t count) {
+        std::string macs;
+        for (std::size_t i = 0; i < count; ++i) {
+            char mac[18];
+            (void)std::snprintf(mac, sizeof mac, "02:00:00:%02x:%02x:%02x", static_cast<unsigned>(i >> 16) & 0xFF,
+                                static_cast<unsigned>(i >> 8) & 0xFF, static_cast<unsigned>(i) & 0xFF);
+            macs += (i == 0 ? "" : " ") + std::string(mac);
+        }
+        return "host,file_time,uuid,mac_addresses,status\npc,t," + kA + "," + macs + ",ok\n";
+    };
+    const auto most = report::ReadEarlierReport(pieces(rowOf(document::kMaxMacAddresses), 65536));
+    ASSERT_TRUE(most) << most.error().text;
+    EXPECT_EQ((*most)[0].macs.size(), document::kMaxMacAddresses);
+    const auto over = report::ReadEarlierReport(pieces(rowOf(document::kMaxMacAddresses + 1), 65536));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().text, "line 2: more than 65536 MAC addresses");
+}
+
 TEST(ReportEarlier, ACsvThatCannotBeReadSaysWhy) {
     const std::string header = "host,file_time,uuid,mac_addresses,status\n";
     const std::pair<std::string, std::string> cases[] = {
@@ -233,6 +297,13 @@ TEST(ReportExpected, AListAndTheInventoriesExports) {
               "line 1: a CSV without a name column (Name, Device name, ComputerName)");
     EXPECT_EQ(report::ReadExpectedHosts(pieces("pc01\n" + std::string(256, 'x') + "\n")).error().text,
               "line 2: a name longer than 255 bytes");
+    // A row without a name, and a line of only "", are no hosts; a file of
+    // only the start of a byte-order mark is no list.
+    EXPECT_EQ(report::ReadExpectedHosts(pieces("Name,OS\n,Windows\npc01,Windows\n")).value(),
+              std::vector<std::string>{"pc01"});
+    EXPECT_EQ(report::ReadExpectedHosts(pieces("pc01\n\"\"\npc02\n")).value(),
+              (std::vector<std::string>{"pc01", "pc02"}));
+    EXPECT_EQ(report::ReadExpectedHosts(pieces("\xEF\xBB")).error().text, "line 1: a broken byte-order mark");
 
     using F = FindingKind;
     const std::vector<HostFile> files = {host("PC01", kA, {}), host("stranger", kB, {})};

@@ -109,6 +109,7 @@ TEST(ReportOwner, TheHostsComputerAccountAndNoOther) {
         {"CORP\\PC-01", "pc-01", false},   // a user of the host's name
         {"CORP\\PC-01$$", "pc-01", false},
         {"CORP\\PC-0$", "pc-01", false},
+        {"CORP\\PC-01x", "pc-01", false},  // the host's name and a character, not its account
         {"BUILTIN\\Administrators", "pc-01", false},
         {"PC-01$", "pc-01", false},  // no domain
         {"\\PC-01$", "pc-01", false},
@@ -270,6 +271,27 @@ TEST(ReportConsole, NothingFromAFileReachesTheConsoleRaw) {
     for (const std::string& line : lines(files)) {
         EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) << line;
     }
+}
+
+// Two addresses a digit apart (9 and a sort apart as text but next to each
+// other as numbers) are two addresses, shared by no one.
+TEST(ReportFindings, AddressesADigitApartAreNotOne) {
+    EXPECT_TRUE(lines({host("a", kA, {"02:00:00:00:00:09"}), host("b", kB, {"02:00:00:00:00:0a"})}).empty());
+    EXPECT_TRUE(lines({host("a", kA, {"02:00:00:00:00:9f"}), host("b", kB, {"02:00:00:00:00:a0"})}).empty());
+    EXPECT_EQ(lines({host("a", kA, {"02:00:00:00:00:0a"}), host("b", kB, {"02:00:00:00:00:0a"})}),
+              (std::vector<std::string>{"shared mac 02:00:00:00:00:0a: 2 hosts: a b"}));
+}
+
+// The JSON holds what the files hold, escaped: DEL and control characters
+// as \u escapes, never raw.
+TEST(ReportJson, NothingRawFromAFile) {
+    const std::vector<HostFile> files = {host("pc\x7f\x01", kA, {"02:00:00:00:00:01"}, "v\"1\\")};
+    std::string json;
+    report::WriteJson(
+        files, report::Findings(files, kNow, 7, {}, 1), [&](std::string_view piece) { json += piece; }, 1);
+    EXPECT_NE(json.find("\"host\": \"pc\\u007f\\u0001\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"v\\\"1\\\\\""), std::string::npos) << json;
+    EXPECT_EQ(json.find('\x7f'), std::string::npos);
 }
 
 TEST(ReportTime, IsoUtc) {

@@ -44,6 +44,10 @@ TEST(ShareRefusal, RefusesWhatCouldSteerTheWrite) {
         {"D:\\collect\\NUL", "names a device"},
         {"\\\\srv\\c\\com1.txt", "names a device"},
         {"D:\\LPT\xC2\xB9", "names a device"},
+        {"D:\\LPT\xC2\xB3", "names a device"},
+        {"D:\\a\\COM\xC2\xB3.log", "names a device"},
+        {"D:\\coll\x1f", "holds a character a file name cannot hold"},
+        {"D:\\coll ect", nullptr},
         {"\\\\srv\\CONOUT$", "names a device"},
         {"D:\\a:b", "holds a colon after the drive"},
         {"D:\\a\\b::$DATA", "holds a colon after the drive"},
@@ -123,12 +127,37 @@ TEST(TaskEnvironment, OnlySystemFoldersNothingInherited) {
     EXPECT_EQ(TaskEnvironment("D:\\WINNT\\", "T")[4], "SystemRoot=D:\\WINNT");
 }
 
+// The copy's name on the share: the host's file's, 128 random bits and
+// ".partial", which the report knows a leftover copy by.
+TEST(PartialName, TheTargetAndSixteenRandomBytes) {
+    std::vector<std::size_t> asked;
+    const RandomHexSource random = [&](std::size_t count) -> std::expected<std::string, base::Error> {
+        asked.push_back(count);
+        std::string hex;
+        for (std::size_t i = 0; i < 2 * count; ++i) hex += "0123456789abcdef"[i % 16];
+        return hex;
+    };
+    const auto name = PartialName("\\\\srv\\drop\\PC-01.txt", random);
+    ASSERT_TRUE(name.has_value());
+    EXPECT_EQ(*name, "\\\\srv\\drop\\PC-01.txt.0123456789abcdef0123456789abcdef.partial");
+    EXPECT_EQ(asked, std::vector<std::size_t>{16});
+    const RandomHexSource failing = [](std::size_t) -> std::expected<std::string, base::Error> {
+        return std::unexpected(base::Error{"BCryptGenRandom: failed"});
+    };
+    EXPECT_EQ(PartialName("x.txt", failing).error().text, "BCryptGenRandom: failed");
+}
+
 TEST(FirstLine, TheRecordsMessage) {
     EXPECT_EQ(FirstLine("", 100), "");
     EXPECT_EQ(FirstLine("failed to get host interface: x", 100), "failed to get host interface: x");
     EXPECT_EQ(FirstLine("one\r\ntwo", 100), "one");
     EXPECT_EQ(FirstLine("one\ntwo", 100), "one");
     EXPECT_EQ(FirstLine("a\tb\x1b[2Jc", 100), "a b [2Jc");
+    EXPECT_EQ(FirstLine("a\x7f"
+                        "b\x1f"
+                        "c ~",
+                        100),
+              "a b c ~");
     EXPECT_EQ(FirstLine("abcdef", 4), "abcd");
     // Never half a character: "é" is two bytes.
     EXPECT_EQ(FirstLine("abc\xC3\xA9z", 4), "abc");

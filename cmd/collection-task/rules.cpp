@@ -115,6 +115,13 @@ std::vector<std::string> TaskEnvironment(std::string_view windows, std::string_v
     return env;
 }
 
+std::expected<std::string, base::Error> PartialName(std::string_view target, const RandomHexSource& random) {
+    constexpr std::size_t kRandomBytes = 16;
+    auto hex = random(kRandomBytes);
+    if (!hex) return std::unexpected(std::move(hex.error()));
+    return std::string(target) + "." + *hex + ".partial";
+}
+
 std::string FirstLine(std::string_view output, std::size_t limit) {
     const std::size_t end = std::min(output.find_first_of("\r\n"), output.size());
     std::string_view line = output.substr(0, end);

@@ -6,10 +6,15 @@
 // SYSTEM: nothing a user of the host or another host on the share can set
 // may steer these.
 
+#include <cstddef>
+#include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/error.h"
 
 namespace task {
 
@@ -48,6 +53,16 @@ std::optional<std::string> HostNameRefusal(std::string_view name);
 //   SystemDrive=C:  SystemRoot and windir=<windows>
 //   TEMP and TMP=<temp>
 std::vector<std::string> TaskEnvironment(std::string_view windows, std::string_view temp);
+
+// `count` random bytes as 2 * `count` lowercase hex digits
+// (platform::RandomHex).
+using RandomHexSource = std::function<std::expected<std::string, base::Error>(std::size_t count)>;
+
+// The name a copy is written under on the share, beside `target` (the
+// host's file), before it replaces it: "<target>.<32 hex digits>.partial",
+// the digits 16 random bytes, so that nobody else can have chosen it (the
+// copy is created exclusively under it). Failure: the random source's.
+std::expected<std::string, base::Error> PartialName(std::string_view target, const RandomHexSource& random);
 
 // The first line of `output` (up to a CR or LF), at most `limit` bytes of it,
 // cut where a UTF-8 character starts, control characters as blanks: the

@@ -86,10 +86,10 @@ std::optional<std::string> push(const std::string& share, const std::string& dat
     // Every folder along a drive path held as itself until the copy is in.
     const auto folders = platform::HoldFolders(ShareFoldersAlong(share));
     if (!folders) return folders.error().text;
-    auto random = platform::RandomHex(16);
-    if (!random) return random.error().text;
     const std::string target = std::string(ShareFolder(share)) + "\\" + *host + ".txt";
-    auto pending = platform::CreatePendingFileNamed(target, target + "." + *random + ".partial");
+    const auto partial = PartialName(target, platform::RandomHex);
+    if (!partial) return partial.error().text;
+    auto pending = platform::CreatePendingFileNamed(target, *partial);
     if (!pending) return pending.error().text;
     if (auto err = platform::WriteAll(pending->file, target, *bytes)) {
         platform::DiscardPendingFile(*pending);

@@ -202,7 +202,11 @@ for bad in "$(winpath "$share")\" & (echo owned) > C:\\owned.txt & \"x" \
   set_share "$bad"
   status=$(task "$scenario")
   [ "$status" = 3 ] || fail "Share [$bad] ended with $status, not 3"
-  grep -q '^failed to copy to the share: ' "$tmp/stdout" || fail "Share [$bad]: $(cat "$tmp/stdout")"
+  # Refused by the rule, before any open: but %TEMP%, which the rule takes
+  # as a folder of that name, expanded by nothing, and not there.
+  why='the share "'
+  [[ "$bad" != *%TEMP% ]] || why='open '
+  grep -qF "failed to copy to the share: $why" "$tmp/stdout" || fail "Share [$bad]: $(cat "$tmp/stdout")"
   wrote_expected "$scenario" || fail "Share [$bad] cost collection.txt"
   [ ! -e "$c/owned.txt" ] || fail "Share [$bad] ran a command"
   [ "$(value LastRunPush)" = failed ] || fail "the record of Share [$bad]: $(value LastRunPush)"
@@ -271,6 +275,29 @@ out=$("$wine" "$program/collection-report.exe" "$(winpath "$share")" 2>&1 | tr -
   fail "the report does not show the partial copies: $out"
 rm "$share/$host.txt".*.partial
 echo "planted names on the share: left as they were, never the host's file; the report shows leftover copies"
+
+# A copy that cannot replace the host's file (a folder stands in its place):
+# 3, the record says so, no partial copy is left, and the folder stays.
+rm "$share/$host.txt"
+mkdir "$share/$host.txt"
+[ "$(task "$scenario")" = 3 ] || fail "a copy over a folder did not end with 3"
+grep -q "^failed to copy to the share: write .*$host.txt: " "$tmp/stdout" || fail "a copy over a folder: $(cat "$tmp/stdout")"
+[ "$(value LastRunPush)" = failed ] || fail "the record of a copy over a folder: $(value LastRunPush)"
+{ [ "$(ls "$share")" = "$host.txt" ] && [ -d "$share/$host.txt" ]; } || fail "a copy over a folder left: $(ls "$share")"
+rmdir "$share/$host.txt"
+# A share longer than the registry's usual value (300 characters): read
+# whole, not cut at a buffer's size.
+part=$(printf 'd%.0s' $(seq 100))
+long="$tmp/$part/$part/$part"
+set_share "$(winpath "$long")"
+[ "$(task "$scenario")" = 3 ] || fail "a long share that is not there did not end with 3"
+grep -qF "failed to copy to the share: open $(winpath "$tmp/$part"): " "$tmp/stdout" || fail "a long share: $(cat "$tmp/stdout")"
+mkdir -p "$long"
+[ "$(task "$scenario")" = 0 ] || fail "a long share: $(cat "$tmp/stdout")"
+cmp -s "$data/collection.txt" "$long/$host.txt" || fail "a long share got no copy"
+set_share "$(winpath "$share")"
+[ "$(task "$scenario")" = 0 ] || fail "a run with the share again: $(cat "$tmp/stdout")"
+echo "a copy over a folder: 3, recorded, nothing left; a share of 300 characters read whole"
 
 # A share it cannot reach: 3, collection.txt written.
 set_share "$(winpath "$tmp/no such share")"
