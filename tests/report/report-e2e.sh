@@ -284,11 +284,36 @@ own() {
 [[ "$(own --csv "$(native "$tmp/no such folder/x.csv")" "$(native "$tmp/clean")")" == "collection-report: cannot write the CSV: open "* ]] ||
   fail "an unwritable CSV: $(cat "$tmp/stderr")"
 clean=$(native "$tmp/clean")
-for bad in "--days -1" "--days 36501" "--days 123456" "--days" "--days 1e3" "--days +1"; do
+# Each refused value with one folder, so that each fails on its value, not
+# on a second folder; each case's words, then the message it must begin with.
+days='collection-report: --days takes a whole number of days from 0 to 36500'
+while IFS='|' read -r words expected; do
   # shellcheck disable=SC2086 # the words of each case
-  message=$(own $bad "$clean" "$clean")
-  [[ "$message" == "collection-report: "*$'\nusage: collection-report '* ]] || fail "$bad: $message"
-done
+  message=$(own $words "$clean")
+  [[ "$message" == "$expected"$'\nusage: collection-report '* ]] || fail "$words: $message"
+done <<CASES
+--days -1|$days
+--days 36501|$days
+--days 123456|$days
+--days 000001|$days
+--days 1e3|$days
+--days +1|$days
+--days 1:|$days
+--days :|$days
+--days 00001x|$days
+-x|collection-report: unknown option -x
+CASES
+[[ "$(own --days "$clean")" == "collection-report: --days takes a whole number of days from 0 to 36500"* ]] ||
+  fail "--days given the folder as its value"
+[[ "$(own --csv '' "$clean")" == "collection-report: --csv needs a file name"* ]] || fail "--csv ''"
+[[ "$(own '')" == "collection-report: no folder given"* ]] || fail "an empty folder name"
+# (Linux says it is not a regular file; Windows will not open a folder as a file.)
+[[ "$(own --since "$clean" "$clean")" == "collection-report: cannot read the earlier report $clean: "* ]] ||
+  fail "--since given a folder: $(cat "$tmp/stderr")"
+# Five digits are taken.
+status=0
+run "$report" --days 00007 "$clean" >/dev/null || status=$?
+[ "$status" = "$clean_status" ] || fail "--days 00007 ended with $status"
 [[ "$(own --days 36501 "$clean")" == "collection-report: --days takes a whole number of days from 0 to 36500"* ]] ||
   fail "--days 36501"
 [[ "$(own --days 1 "$clean" "$clean")" == "collection-report: one folder only"* ]] || fail "a second folder"
