@@ -160,6 +160,9 @@ TEST(ReportDocument, TheReasonSaysWhereTheFaultIs) {
     const std::string uuid = R"("4c4c4544-0042-3510-8052-b4c04f563132")";
     const Case cases[] = {
         {"an unknown key", with(R"("version": "v1")", R"("version": "v1", "extra": 1)"), R"("extra")", "unknown key"},
+        // The second of the two, where the key starts, not where its value does.
+        {"a key given twice", with(R"("version": "v1")", R"("version": "v1", "version": "v2")"), R"("version": "v2")",
+         "duplicate key \"version\""},
         {"a uuid with a letter past f", with("b4c04f563132", "b4c04f56313g"), R"("4c4c4544)",
          "\"uuid\" is not a canonical UUID"},
         {"a uuid one digit longer", with("b4c04f563132", "b4c04f5631320"), R"("4c4c4544)",
@@ -193,6 +196,17 @@ TEST(ReportDocument, BoundsWhatItKeepsOfAHost) {
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().text,
               "\"version\" is longer than 256 bytes (offset " + std::to_string(longer.find("\"vvv")) + ")");
+
+    // The bound is on the version's bytes as read, not as written: 256
+    // characters written as escapes are taken, one more is not.
+    std::string escapes;
+    for (std::size_t i = 0; i < document::kMaxVersionSize; ++i) escapes += "\\u003c";
+    const auto fromEscapes = ReadDocument(with(R"("version": "v1")", R"("version": ")" + escapes + "\""));
+    ASSERT_TRUE(fromEscapes.has_value()) << fromEscapes.error().text;
+    EXPECT_EQ(fromEscapes->version, std::string(document::kMaxVersionSize, '<'));
+    const auto oneMore = ReadDocument(with(R"("version": "v1")", R"("version": "<)" + escapes + "\""));
+    ASSERT_FALSE(oneMore.has_value());
+    EXPECT_TRUE(oneMore.error().text.starts_with("\"version\" is longer than 256 bytes")) << oneMore.error().text;
 
     const auto macs = [](std::size_t n) {
         std::string list = "[";
