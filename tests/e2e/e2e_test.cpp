@@ -63,6 +63,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -369,8 +371,20 @@ void runScenario(const fs::path& scenario) {
     prepareEnvironment(files, run);
     if (!run.skip.empty()) GTEST_SKIP() << run.skip;
 
-    const e2e::Result result = host.runCollection(run.collection, run.work, run.searchPath, run.env, run.limits,
-                                                  files.setup("setup.stdin").value_or(""));
+    const auto once = [&] {
+        return host.runCollection(run.collection, run.work, run.searchPath, run.env, run.limits,
+                                  files.setup("setup.stdin").value_or(""));
+    };
+    e2e::Result result = once();
+    // Started under Wine from Linux, a run has been seen to end at once with
+    // nothing printed and no query made: it never reached collection.exe,
+    // which always says why it fails. Such a run is reported and made once
+    // more; a run that reached the program is never made again.
+    if (host.wineFromLinux && result.status != 0 && result.stdoutBytes.empty() && !fs::exists(run.log)) {
+        std::fprintf(stderr, "e2e: Wine ended with status %d before collection.exe ran; running it once more\n",
+                     result.status);
+        result = once();
+    }
     // The file is let go before it is read back.
     const std::string openError = run.fault ? run.fault->message : "";
     run.fault.reset();
