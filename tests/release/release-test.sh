@@ -246,6 +246,12 @@ printf ' ' >>"$tmp/tree/docs/collection.md"
 python3 "$tmp/tree/release/msi.py" "$tmp/doc.msi" 9.9.9 "$exe_dir" >/dev/null
 [ "$(revision "$tmp/same.msi")" = "$(revision $msi)" ] || fail "the tree's copy gives another package code"
 [ "$(revision "$tmp/doc.msi")" != "$(revision $msi)" ] || fail "a package whose reference page changed keeps its code"
+# The package's source is content too: a comment more in the .wxs, which
+# changes no table, gives another code.
+cp "$root/docs/collection.md" "$tmp/tree/docs/collection.md"
+sed -i 's|</Wix>|<!-- one comment more --></Wix>|' "$tmp/tree/packaging/collection.wxs"
+python3 "$tmp/tree/release/msi.py" "$tmp/wxs.msi" 9.9.9 "$exe_dir" >/dev/null
+[ "$(revision "$tmp/wxs.msi")" != "$(revision $msi)" ] || fail "a package whose .wxs changed keeps its code"
 # An executable without a version resource makes no package; a build that
 # fails on its way into place leaves an earlier package as it was.
 cp -r "$tmp/other" "$tmp/noversion"
