@@ -75,6 +75,12 @@ TEST(ShareFolder, DropsOneTrailingBackslash) {
     EXPECT_EQ(ShareFolder("D:\\collect\\"), "D:\\collect");
 }
 
+TEST(HostFileOnShare, OneBackslashBeforeTheHostsName) {
+    EXPECT_EQ(HostFileOnShare("\\\\srv\\c\\", "PC-01"), "\\\\srv\\c\\PC-01.txt");
+    EXPECT_EQ(HostFileOnShare("\\\\srv\\c", "PC-01"), "\\\\srv\\c\\PC-01.txt");
+    EXPECT_EQ(HostFileOnShare("D:\\collect\\2027\\", "A"), "D:\\collect\\2027\\A.txt");
+}
+
 TEST(HostNameRefusal, NetBiosNamesThatAreFileNames) {
     for (const char* name : {"PC-001", "A", "WS_42", "HOST.EXAMPLE", "ABCDEFGHIJKLMNO", "X{1}~", "NULL", "COM10"}) {
         EXPECT_EQ(HostNameRefusal(name), std::nullopt) << name;

@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "cmd/collection-report/chunked_output.h"
+#include "cmd/collection-report/comparisons.h"
 #include "cmd/collection-report/folder_reader.h"
-#include "cmd/collection-report/history.h"
 #include "cmd/collection-report/report.h"
 #include "platform/arguments.h"
 #include "platform/console.h"
-#include "platform/folder.h"
 #include "platform/startup.h"
 
 namespace {
@@ -61,9 +60,6 @@ bool parseNumber(const std::string& text, int low, int high, int& number) {
 }
 
 constexpr int kMaxThreads = 64;
-
-// The earlier report and the expected hosts are read this much at a time.
-constexpr std::size_t kPiece = std::size_t{64} * 1024;
 
 // One thread a core, as the system counts them, from 1 to kMaxThreads.
 unsigned defaultThreads() {
@@ -114,54 +110,6 @@ std::expected<Options, base::Error> parseArguments(const std::vector<std::string
     return o;
 }
 
-// What the folder is compared with: the earlier report (--since) and the
-// hosts expected (--expect), each read whole before the folder is.
-struct Comparisons {
-    std::optional<std::vector<report::EarlierHost>> earlier;
-    std::optional<std::vector<std::string>> expected;
-};
-
-std::expected<Comparisons, base::Error> readComparisons(const Options& o) {
-    const auto reader = [](const std::string& path) {
-        return [&path](const std::function<bool(std::string_view)>& piece) {
-            return platform::ReadFileInPieces(path, kPiece, piece);
-        };
-    };
-    Comparisons c;
-    if (!o.sincePath.empty()) {
-        auto read = report::ReadEarlierReport(reader(o.sincePath));
-        if (!read)
-            return std::unexpected(
-                base::Error{"cannot read the earlier report " + o.sincePath + ": " + read.error().text});
-        c.earlier = std::move(*read);
-    }
-    if (!o.expectPath.empty()) {
-        auto read = report::ReadExpectedHosts(reader(o.expectPath));
-        if (!read)
-            return std::unexpected(
-                base::Error{"cannot read the expected hosts " + o.expectPath + ": " + read.error().text});
-        c.expected = std::move(*read);
-    }
-    return c;
-}
-
-// Every finding, in the order the report lists them.
-std::vector<report::Finding> findingsOf(const Options& o, const report::Folder& folder, const Comparisons& against,
-                                        unsigned threads) {
-    auto findings =
-        report::Findings(folder.files, static_cast<std::int64_t>(std::time(nullptr)), o.days, folder.partials, threads);
-    if (against.earlier) {
-        for (report::Finding& f : report::ChangeFindings(folder.files, *against.earlier))
-            findings.push_back(std::move(f));
-    }
-    if (against.expected) {
-        for (report::Finding& f : report::ExpectFindings(folder.files, *against.expected))
-            findings.push_back(std::move(f));
-    }
-    report::OrderFindings(findings);
-    return findings;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,7 +124,7 @@ int main(int argc, char** argv) {
         return written ? 0 : cannot(std::string(kNoOutput));
     }
     if (!platform::StandardOutputIsOpen()) return cannot(std::string(kNoOutput));
-    const auto against = readComparisons(*options);
+    const auto against = report::ReadComparisons(options->sincePath, options->expectPath);
     if (!against) return cannot(against.error().text);
     const unsigned threads = options->threads != 0 ? options->threads : defaultThreads();
     const auto folder = report::ReadFolder(options->folder, threads);
@@ -192,7 +140,8 @@ int main(int argc, char** argv) {
             return cannot("cannot write the CSV: " + err->text);
     }
 
-    const auto findings = findingsOf(*options, *folder, *against, threads);
+    const auto findings =
+        report::AllFindings(*folder, *against, static_cast<std::int64_t>(std::time(nullptr)), options->days, threads);
     if (!options->jsonPath.empty()) {
         const auto json = [&](const report::Put& put) { report::WriteJson(files, findings, put, threads); };
         if (auto err = report::WriteFileInChunks(options->jsonPath, json))

@@ -88,6 +88,10 @@ std::string_view ShareFolder(std::string_view share) {
     return share;
 }
 
+std::string HostFileOnShare(std::string_view share, std::string_view host) {
+    return std::string(ShareFolder(share)) + "\\" + std::string(host) + ".txt";
+}
+
 std::optional<std::string> HostNameRefusal(std::string_view name) { return reason(hostNameRefusal(name)); }
 
 std::vector<std::string> TaskEnvironment(std::string_view windows, std::string_view temp) {

@@ -34,6 +34,11 @@ std::optional<std::string> ShareRefusal(std::string_view share);
 // The share with its trailing backslash, if any, dropped.
 std::string_view ShareFolder(std::string_view share);
 
+// The host's file on the share: "<share>\<host>.txt", the share's trailing
+// backslash, if any, dropped. `share` is one ShareRefusal takes, `host` one
+// HostNameRefusal takes.
+std::string HostFileOnShare(std::string_view share, std::string_view host);
+
 // Why `name`, the NetBIOS computer name, cannot be the host's file name on
 // the share (<name>.txt), or nothing: 1 to 15 characters of letters, digits
 // and - _ ! # $ % & ' ( ) @ ^ { } ~, not all of them dots, not a device name.

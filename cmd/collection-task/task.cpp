@@ -86,7 +86,7 @@ std::optional<std::string> push(const std::string& share, const std::string& dat
     // Every folder along a drive path held as itself until the copy is in.
     const auto folders = platform::HoldFolders(ShareFoldersAlong(share));
     if (!folders) return folders.error().text;
-    const std::string target = std::string(ShareFolder(share)) + "\\" + *host + ".txt";
+    const std::string target = HostFileOnShare(share, *host);
     const auto partial = PartialName(target, platform::RandomHex);
     if (!partial) return partial.error().text;
     auto pending = platform::CreatePendingFileNamed(target, *partial);

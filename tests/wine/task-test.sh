@@ -299,6 +299,23 @@ set_share "$(winpath "$share")"
 [ "$(task "$scenario")" = 0 ] || fail "a run with the share again: $(cat "$tmp/stdout")"
 echo "a copy over a folder: 3, recorded, nothing left; a share of 300 characters read whole"
 
+# A computer name that cannot be a file's name on the share (Wine takes the
+# name from the registry, where the test sets it): 3, nothing written there.
+computer_name() {
+  "$wine" reg add 'HKLM\System\CurrentControlSet\Control\ComputerName\ActiveComputerName' /v ComputerName \
+    /d "$1" /f >/dev/null 2>&1
+}
+before=$(ls "$share")
+computer_name CON
+status=$(task "$scenario")
+computer_name "$host"
+[ "$status" = 3 ] || fail "a run as the host CON ended with $status"
+grep -qF 'failed to copy to the share: the computer name "CON" names a device' "$tmp/stdout" ||
+  fail "a run as the host CON: $(cat "$tmp/stdout")"
+[ "$(ls "$share")" = "$before" ] || fail "a run as the host CON wrote on the share: $(ls "$share")"
+[ "$(task "$scenario")" = 0 ] || fail "a run as $host again: $(cat "$tmp/stdout")"
+echo "a computer name that names a device: 3, nothing written on the share"
+
 # A share it cannot reach: 3, collection.txt written.
 set_share "$(winpath "$tmp/no such share")"
 [ "$(task "$scenario")" = 3 ] || fail "an unreachable share did not end with 3"
