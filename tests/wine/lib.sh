@@ -48,3 +48,27 @@ fail() {
   pgrep -a -f 'wine|\.exe' || echo "(none)"
   exit 1
 }
+
+# A value of HKLM\Software\collection (64-bit view) as reg prints it, or
+# nothing when it is not there. Under load Wine has failed to start reg.exe
+# itself; a query that neither answered nor said the value is missing (reg's
+# status 1) is made again, up to three times.
+#   machine_value NAME
+machine_value() {
+  local attempt out status
+  for attempt in 1 2 3; do
+    status=0
+    # shellcheck disable=SC2154 # wine is the sourcing script's
+    out=$("$wine" reg query 'HKLM\Software\collection' /v "$1" /reg:64 2>/dev/null) || status=$?
+    if [ "$status" = 1 ] || { [ "$status" = 0 ] && [ -n "$out" ]; }; then break; fi
+    echo "lib.sh: reg query of $1 ended with $status and printed nothing (attempt $attempt)" >&2
+  done
+  tr -d '\r' <<<"$out" | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+
+# Whether the last run of collection-task (its output in $tmp/stdout, its
+# status $1) never reached collection.exe because Wine failed to start it
+# ("Internal error.", seen under load): such a run is made once more.
+never_started() {
+  [ "$1" = 2 ] && grep -q '^failed to start collection: fork/exec .*: Internal error\.$' "$tmp/stdout"
+}

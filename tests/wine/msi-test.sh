@@ -76,10 +76,7 @@ registered() {
     awk '/^HKEY/ {name = ""} $1 == "DisplayName" {name = $3} $1 == "DisplayVersion" && name != "" {print name, $3}' |
     grep '^collection ' || true
 }
-value() {
-  "$wine" reg query 'HKLM\Software\collection' /v "$1" /reg:64 2>/dev/null | tr -d '\r' |
-    sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
-}
+value() { machine_value "$1"; }
 key_exists() { "$wine" reg query 'HKLM\Software\collection' /reg:64 >/dev/null 2>&1; }
 # Whether collection.txt in the data folder is SCENARIO's expected document.
 wrote_expected() {
@@ -105,9 +102,14 @@ print(command.strip('"').replace('%ProgramFiles%', 'C:\\Program Files'))
 PY
 }
 run_task() {
-  local status=0
+  local status attempt
   answer_from "$1"
-  (cd "$tmp/work" && "$wine" "$(action)" >"$tmp/stdout" 2>/dev/null) || status=$?
+  for attempt in 1 2; do
+    status=0
+    (cd "$tmp/work" && "$wine" "$(action)" >"$tmp/stdout" 2>/dev/null) || status=$?
+    never_started "$status" || break
+    echo "msi-test.sh: Wine did not start collection.exe (attempt $attempt)" >&2
+  done
   echo "$status"
 }
 

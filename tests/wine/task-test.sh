@@ -54,16 +54,18 @@ answer_from() {
 # $tmp/stdout.
 #   task SCENARIO [EXE] [ARGS...]
 task() {
-  local status=0 exe=${2:-$program/collection-task.exe}
+  local status attempt exe=${2:-$program/collection-task.exe}
   answer_from "$1"
-  rm -f "$tmp/calls.log"
-  (cd "$tmp/work" && "$wine" "$exe" "${@:3}" >"$tmp/stdout" 2>/dev/null) || status=$?
+  for attempt in 1 2; do
+    status=0
+    rm -f "$tmp/calls.log"
+    (cd "$tmp/work" && "$wine" "$exe" "${@:3}" >"$tmp/stdout" 2>/dev/null) || status=$?
+    never_started "$status" || break
+    echo "task-test.sh: Wine did not start collection.exe (attempt $attempt)" >&2
+  done
   echo "$status"
 }
-value() {
-  "$wine" reg query 'HKLM\Software\collection' /v "$1" /reg:64 2>/dev/null | tr -d '\r' |
-    sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
-}
+value() { machine_value "$1"; }
 wrote_expected() {
   cmp -s "$data/collection.txt" <(sed "s/@VERSION@/$(cat "$commit_file")/" "$1/expect.collection.txt")
 }
