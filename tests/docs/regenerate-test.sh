@@ -24,4 +24,9 @@ sed -i '0,/"uuid": "/s//"uuid": "0/' docs/DEPLOYMENT.md
 [ "$(git status --short | wc -l)" = 3 ] || fail "the test's own edits: $(git status --short)"
 regenerate || fail "on golden files made wrong: $(tail -20 "$log")"
 [ -z "$(git status --short)" ] || fail "not written back as they were: $(git status --short) $(git diff | head -20)"
-echo "ok: golden files kept, and three made wrong written back"
+# What no file can say (a file written where the scenario expects none)
+# stays for a person to look at: the script says so with its status.
+cp -r tests/e2e/scenarios/single-adapter tests/e2e/scenarios/writes-unexpectedly
+rm tests/e2e/scenarios/writes-unexpectedly/expect.collection.txt
+if regenerate; then fail "a scenario the driver fails ended with 0: $(tail -20 "$log")"; fi
+echo "ok: golden files kept, three made wrong written back, and a failing scenario's status passed on"

@@ -265,7 +265,9 @@ if [ "$status" != "$clean_status" ] || [ "$out" != "$clean_out" ]; then fail "th
 touch -d '1 hour ago' "$tmp/clean/pc-delta.txt"
 status=0
 out=$(run "$report" --days 0 "$(native "$tmp/clean")" | tr -d '\r') || status=$?
-if [ "$status" != 1 ] || [ "$(grep -c '^stale file' <<<"$out")" != 1 ]; then fail "--days 0: $status, $out"; fi
+if [ "$status" != 1 ] || [ "$(grep -c '^stale file pc-delta.txt: written .*, more than 0 days ago$' <<<"$out")" != 1 ]; then
+  fail "--days 0: $status, $out"
+fi
 
 # Its own failures: 2, with a message on standard error and nothing else.
 own() {
@@ -310,6 +312,12 @@ CASES
 # (Linux says it is not a regular file; Windows will not open a folder as a file.)
 [[ "$(own --since "$clean" "$clean")" == "collection-report: cannot read the earlier report $clean: "* ]] ||
   fail "--since given a folder: $(cat "$tmp/stderr")"
+if [ -z "$wine" ]; then
+  # A FIFO is refused at once, never waited on for a writer.
+  mkfifo "$tmp/earlier.fifo"
+  [[ "$(own --since "$tmp/earlier.fifo" "$clean")" == "collection-report: cannot read the earlier report $tmp/earlier.fifo: is not a regular file" ]] ||
+    fail "--since given a FIFO: $(cat "$tmp/stderr")"
+fi
 # Five digits are taken.
 status=0
 run "$report" --days 00007 "$clean" >/dev/null || status=$?

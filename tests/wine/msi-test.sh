@@ -398,6 +398,11 @@ echo "an uninstall without a task succeeds; without collection.txt it removes th
 deploy=$tmp/deploy
 mkdir "$deploy"
 cp "$root/packaging/uninstall.cmd" "$deploy/"
+# It reads the product code from the 64-bit view whatever cmd runs it (a
+# 32-bit deployment agent's reads the 32-bit view otherwise): Wine here has
+# no 32-bit cmd to show it, so its query is read.
+grep -qF 'query HKLM\Software\collection /v ProductCode /reg:64' "$deploy/uninstall.cmd" ||
+  fail "uninstall.cmd reads the product code without /reg:64"
 status_of() {
   printf '@echo off\r\ncmd /c "%s"\r\necho status=%%ERRORLEVEL%%\r\n' "$(winpath "$deploy/$1")" >"$tmp/status.cmd"
   "$wine" cmd /c "$(winpath "$tmp/status.cmd")" >"$tmp/stdout" 2>"$tmp/stderr" || true
