@@ -11,16 +11,18 @@
 # path's folders, names planted on the share, a copy left by a stopped run,
 # a share it cannot reach.
 #
-#   tests/wine/task-test.sh WINE EXE_DIR COMMIT_FILE STANDIN SCENARIO FAILING_SCENARIO TASK HOLD_FILE
+#   tests/wine/task-test.sh WINE EXE_DIR COMMIT_FILE STANDIN SCENARIO FAILING_SCENARIO TASK HOLD_FILE PARTIAL_FAILS
 #
 # EXE_DIR holds collection.exe and collection-report.exe; TASK is
 # collection-task.exe with the one call Wine cannot answer (a security
 # descriptor) read back by a double (wine_security.cpp). SCENARIO must
 # succeed and FAILING_SCENARIO fail with status 1 (tests/e2e). HOLD_FILE
-# (hold_file.cpp) holds a file open and forges it.
+# (hold_file.cpp) holds a file open and forges it. PARTIAL_FAILS
+# (tests/e2e/partial_write_fails.cpp), preloaded into Wine, fails every write
+# of the share's partial copy.
 set -euo pipefail
 wine=$1 exe_dir=$(cd "$2" && pwd) commit_file=$3 standin=$4
-scenario=$(cd "$5" && pwd) failing=$(cd "$6" && pwd) task_exe=$7 hold_file=$8
+scenario=$(cd "$5" && pwd) failing=$(cd "$6" && pwd) task_exe=$7 hold_file=$8 partial_fails=$9
 set -o errtrace
 trap 'echo "FAILED: line $LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' ERR
 here=$(cd "$(dirname "$0")" && pwd)
@@ -277,6 +279,19 @@ out=$("$wine" "$program/collection-report.exe" "$(winpath "$share")" 2>&1 | tr -
   fail "the report does not show the partial copies: $out"
 rm "$share/$host.txt".*.partial
 echo "planted names on the share: left as they were, never the host's file; the report shows leftover copies"
+
+# A copy whose writing fails (a full share): 3, recorded, the partial copy
+# removed, the host's last good file as it was.
+cp "$share/$host.txt" "$tmp/last-good.txt"
+answer_from "$scenario"
+status=0
+(cd "$tmp/work" && LD_PRELOAD=$partial_fails "$wine" "$program/collection-task.exe" >"$tmp/stdout" 2>/dev/null) ||
+  status=$?
+[ "$status" = 3 ] || fail "a copy whose writing fails ended with $status"
+grep -q "^failed to copy to the share: write .*$host.txt: " "$tmp/stdout" || fail "a copy whose writing fails: $(cat "$tmp/stdout")"
+[ "$(value LastRunPush)" = failed ] || fail "the record of a copy whose writing fails: $(value LastRunPush)"
+[ "$(ls "$share")" = "$host.txt" ] || fail "a copy whose writing fails left: $(ls "$share")"
+cmp -s "$share/$host.txt" "$tmp/last-good.txt" || fail "a copy whose writing fails changed the host's file"
 
 # A copy that cannot replace the host's file (a folder stands in its place):
 # 3, the record says so, no partial copy is left, and the folder stays.

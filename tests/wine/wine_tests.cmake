@@ -156,7 +156,7 @@ add_test(NAME wine.collection_task
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/task-test.sh ${WINE} $<TARGET_FILE_DIR:collection> ${COMMIT_HASH_TXT}
           $<TARGET_FILE:fake_powershell> ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/single-adapter
           ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios/adapter-query-fails $<TARGET_FILE:wine_collection_task>
-          $<TARGET_FILE:hold_file>)
+          $<TARGET_FILE:hold_file> ${CMAKE_BINARY_DIR}/e2e-driver/libpartial_write_fails.so)
 set_tests_properties(wine.collection_task PROPERTIES ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
   TIMEOUT 300)
 
