@@ -280,6 +280,11 @@ TEST(ReportFindings, AddressesADigitApartAreNotOne) {
     EXPECT_TRUE(lines({host("a", kA, {"02:00:00:00:00:9f"}), host("b", kB, {"02:00:00:00:00:a0"})}).empty());
     EXPECT_EQ(lines({host("a", kA, {"02:00:00:00:00:0a"}), host("b", kB, {"02:00:00:00:00:0a"})}),
               (std::vector<std::string>{"shared mac 02:00:00:00:00:0a: 2 hosts: a b"}));
+    // Sorted as numbers, 9 and a apart: hosts holding either, in any order,
+    // still group by their address.
+    EXPECT_EQ(lines({host("a", kA, {"02:00:00:00:00:09"}), host("b", kB, {"02:00:00:00:00:0a"}),
+                     host("c", "4c4c4544-0042-3510-8052-b4c04f563134", {"02:00:00:00:00:09"})}),
+              (std::vector<std::string>{"shared mac 02:00:00:00:00:09: 2 hosts: a c"}));
 }
 
 // The JSON holds what the files hold, escaped: DEL and control characters
