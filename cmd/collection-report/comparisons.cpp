@@ -8,27 +8,33 @@
 
 namespace report {
 
+namespace {
+
+// The file at `path`, handed to `read` a piece at a time; a failure named
+// after `what` and the path.
+template <class Read>
+auto readPieces(const std::string& path, std::string_view what, Read read) {
+    auto got = read([&path](const std::function<bool(std::string_view)>& piece) {
+        return platform::ReadFileInPieces(path, kComparisonPiece, piece);
+    });
+    if (!got)
+        got =
+            std::unexpected(base::Error{"cannot read the " + std::string(what) + " " + path + ": " + got.error().text});
+    return got;
+}
+
+}  // namespace
+
 std::expected<Comparisons, base::Error> ReadComparisons(const std::string& sincePath, const std::string& expectPath) {
-    const auto reader = [](const std::string& path) {
-        return [&path](const std::function<bool(std::string_view)>& piece) {
-            return platform::ReadFileInPieces(path, kComparisonPiece, piece);
-        };
-    };
     Comparisons c;
     if (!sincePath.empty()) {
-        auto read = ReadEarlierReport(reader(sincePath));
-        if (!read) {
-            return std::unexpected(
-                base::Error{"cannot read the earlier report " + sincePath + ": " + read.error().text});
-        }
+        auto read = readPieces(sincePath, "earlier report", ReadEarlierReport);
+        if (!read) return std::unexpected(std::move(read.error()));
         c.earlier = std::move(*read);
     }
     if (!expectPath.empty()) {
-        auto read = ReadExpectedHosts(reader(expectPath));
-        if (!read) {
-            return std::unexpected(
-                base::Error{"cannot read the expected hosts " + expectPath + ": " + read.error().text});
-        }
+        auto read = readPieces(expectPath, "expected hosts", ReadExpectedHosts);
+        if (!read) return std::unexpected(std::move(read.error()));
         c.expected = std::move(*read);
     }
     return c;

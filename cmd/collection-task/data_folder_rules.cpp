@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/hex.h"
+
 namespace task {
 
 namespace {
@@ -29,19 +31,16 @@ std::string account(std::string_view sid) {
 std::optional<std::uint32_t> rights(std::string_view text) {
     if (text == "FA") return 0x1F01FFu;
     if (text == "RC") return 0x20000u;
-    if (text.size() > 2 && text.size() <= 10 && (text.starts_with("0x") || text.starts_with("0X"))) {
-        std::uint32_t value = 0;
-        for (const char c : text.substr(2)) {
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
-            if (digit < 0) return std::nullopt;
-            value = value * 16 + static_cast<std::uint32_t>(digit);
-        }
-        return value;
+    if (text.size() <= 2 || text.size() > 10 || !(text.starts_with("0x") || text.starts_with("0X"))) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char c : text.substr(2)) {
+        const int digit = base::HexDigit(c);
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return value;
 }
 
 std::vector<std::string> pairs(std::string_view text) {

@@ -210,8 +210,8 @@ int PrepareDataFolder() {
         said += (said.empty() ? "" : " ") + std::string("failed to prepare the data folder: ") + prepared.failed->text;
     }
     if (!said.empty()) platform::PrintMessage(said);
-    // Where an administrator finds what was moved aside: the installer's
-    // log keeps none of a program's output.
+    // Where an administrator finds what was moved aside: an executable
+    // custom action has no handle to write into the installer's log with.
     const std::vector<platform::RegistryValue> values = {
         {"LastPrepareTime", time},
         {"LastPrepareMessage", FirstLine(said, kPrepareMessageLimit)},

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/read_loop.h"
 #include "platform/system_message.h"
 #include "platform/windows/handle.h"
 #include "platform/windows/owner.h"
+#include "platform/windows/read_through.h"
 #include "platform/windows/wide.h"
 
 namespace platform {
@@ -27,6 +27,7 @@ struct Opened {
     WindowsHandle handle;
     DWORD attributes = 0;
     DWORD links = 1;
+    std::uint64_t size = 0;
     DWORD error = ERROR_SUCCESS;  // the open's or the look's
     bool followed = false;        // a link stands there, and the open went through it
 
@@ -35,10 +36,10 @@ struct Opened {
     const char* what() const { return link() ? "link" : folder() ? "folder" : "file"; }
 };
 
-Opened openAsItself(const std::wstring& path, DWORD access, DWORD share) {
+Opened openAsItself(const std::wstring& path, DWORD access, DWORD share, DWORD flags = 0) {
     Opened o;
     o.handle.h = CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT | flags, nullptr);
     if (!o.handle.valid()) {
         o.error = GetLastError();
         return o;
@@ -51,6 +52,7 @@ Opened openAsItself(const std::wstring& path, DWORD access, DWORD share) {
     }
     o.attributes = info.dwFileAttributes;
     o.links = info.nNumberOfLinks;
+    o.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     // What stands at the path, as the folder lists it. A link there that the
     // handle does not show was followed after all (Wine does), and the
     // handle holds what the link leads to: it must not be touched.
@@ -127,13 +129,15 @@ DWORD renameThrough(HANDLE handle, const std::string& target) {
 // Moves what `o` holds aside, under a name nobody can have chosen: the name
 // it went to, or the system's error.
 std::expected<std::string, DWORD> moveAside(const Opened& o, std::string_view path, const DataFolderRules& rules) {
-    DWORD error = ERROR_ALREADY_EXISTS;
-    for (int attempt = 0; attempt < 4 && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS); ++attempt) {
+    DWORD error = ERROR_SUCCESS;
+    // Another name is drawn only when the one drawn is taken.
+    for (int attempt = 0; attempt < 4; ++attempt) {
         const auto random = RandomHex(16);
         if (!random) return std::unexpected(static_cast<DWORD>(ERROR_GEN_FAILURE));
         const std::string target = rules.movedAsideName(path, *random);
         error = renameThrough(o.handle.h, target);
         if (error == ERROR_SUCCESS) return target;
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
     }
     return std::unexpected(error);
 }
@@ -272,37 +276,14 @@ std::optional<base::Error> CheckRecord(std::string_view path, const DataFolderRu
 
 std::expected<std::string, base::Error> ReadRecord(std::string_view path, std::size_t limit,
                                                    const DataFolderRules& rules) {
-    const std::wstring wide = toWide(path);
     // Shared for reading only: an open fails while anyone holds it for
     // writing or deletion, and nobody may open it so while it is read.
-    Opened o;
-    o.handle.h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (!o.handle.valid()) return std::unexpected(failure(path, systemText(GetLastError())));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(o.handle.h, &info))
-        return std::unexpected(failure(path, systemText(GetLastError())));
-    o.attributes = info.dwFileAttributes;
-    o.links = info.nNumberOfLinks;
-    const DWORD there = GetFileAttributesW(wide.c_str());
-    if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        return std::unexpected(failure(path, "is a symbolic link or junction"));
-    }
+    const Opened o = openAsItself(toWide(path), GENERIC_READ, FILE_SHARE_READ, FILE_FLAG_SEQUENTIAL_SCAN);
+    if (o.followed) return std::unexpected(failure(path, "is a symbolic link or junction"));
+    if (!o.handle.valid()) return std::unexpected(failure(path, systemText(o.error)));
     if (const auto why = recordRefusal(o, rules)) return std::unexpected(failure(path, *why));
     std::string bytes;
-    const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    auto err = ReadAtMost(
-        size, limit,
-        [&](char* into, std::size_t room) -> std::expected<std::size_t, base::Error> {
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
-            DWORD got = 0;
-            if (!ReadFile(o.handle.h, into, want, &got, nullptr)) {
-                return std::unexpected(base::Error{systemText(GetLastError())});
-            }
-            return got;
-        },
-        bytes);
-    if (err) return std::unexpected(failure(path, err->text));
+    if (auto err = ReadThrough(o.handle.h, o.size, limit, bytes)) return std::unexpected(failure(path, err->text));
     return bytes;
 }
 

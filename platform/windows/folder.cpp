@@ -8,6 +8,7 @@
 #include "platform/windows/folder_path.h"
 #include "platform/windows/handle.h"
 #include "platform/windows/owner.h"
+#include "platform/windows/read_through.h"
 #include "platform/windows/wide.h"
 
 namespace platform {
@@ -95,15 +96,7 @@ std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::s
     // From this handle: a share is not asked to open the file twice.
     if (owner != nullptr) *owner = OwnerOf(file.h);
     const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    return ReadAtMost(
-        size, limit,
-        [&](char* into, std::size_t room) -> std::expected<std::size_t, base::Error> {
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
-            DWORD got = 0;
-            if (!ReadFile(file.h, into, want, &got, nullptr)) return std::unexpected(systemError());
-            return got;
-        },
-        out);
+    return ReadThrough(file.h, size, limit, out);
 }
 
 std::optional<base::Error> ReadFileInPieces(const std::string& path, std::size_t pieceSize,
