@@ -81,7 +81,7 @@ std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::s
     if (owner != nullptr) owner->reset();
     // The link itself is opened, not what it leads to, and refused below.
     const std::wstring path = join(folder, name);
-    WindowsHandle file(openRetryingWhileBusy([&] {
+    const WindowsHandle file(openRetryingWhileBusy([&] {
         return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     }));
