@@ -1,5 +1,6 @@
 #include "document/reader.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -18,6 +19,11 @@ namespace {
 
 // The canonical UUID text: 8-4-4-4-12 hex digits.
 constexpr std::size_t kUuidSize = 36;
+// A commit's hash: 40 hex digits.
+constexpr std::size_t kCommitSize = 40;
+// The adapter record's fields a PCI adapter's record is checked by.
+constexpr std::string_view kPnpDeviceId = "PnPDeviceID";
+constexpr std::string_view kMacAddress = "MacAddress";
 
 base::Error at(std::string_view what, std::size_t offset) {
     return base::Error{std::string(what) + " (offset " + std::to_string(offset) + ")"};
@@ -72,8 +78,8 @@ private:
         if (c_.s[c_.i] != '{') return fail(at("not a JSON object", c_.i));
         const bool read = object(keys, "", [&](std::size_t index) {
             switch (index) {
-                case 0: return adapters(keys[index], out.pciAdapters);
-                case 1: return adapters(keys[index], out.adapters);
+                case 0: return adapters(keys[index], out.pciAdapters, true);
+                case 1: return adapters(keys[index], out.adapters, false);
                 case 2: return hostinfo(out);
                 default: return version(out.version);
             }
@@ -151,32 +157,52 @@ private:
     bool version(std::string& out) {
         const std::size_t valueAt = c_.i;
         bool fits = false;
-        if (!text(kVersion, out, kMaxVersionSize, fits)) return false;
-        if (fits) return true;
+        if (!text(kVersion, out, kCommitSize, fits)) return false;
+        if (fits && IsVersion(out)) return true;
         out.clear();
-        return fail(at(quoted(kVersion) + " is longer than " + std::to_string(kMaxVersionSize) + " bytes", valueAt));
+        return fail(at(quoted(kVersion) + " is not a commit's 40 hex digits or unknown", valueAt));
     }
 
-    // An adapter list: null, or an array of adapter records; `count` is how
-    // many it holds.
-    bool adapters(std::string_view name, std::size_t& count) {
+    // An adapter list: null, or an array of adapter records (the PCI list
+    // not empty, each of its records a PCI adapter's); `count` is how many
+    // it holds.
+    bool adapters(std::string_view name, std::size_t& count, bool pci) {
         count = 0;
         if (c_.s[c_.i] == 'n') return ok(json::Literal(c_, "null"));
         if (c_.s[c_.i] != '[') return fail(at(quoted(name) + " is neither null nor an array", c_.i));
+        const std::size_t listAt = c_.i;
         bool more = false;
         if (!ok(json::Open(c_), more)) return false;
+        if (pci && !more) return fail(at(quoted(name) + " is empty, not null", listAt));
         while (more) {
-            if (!ok(json::ToToken(c_)) || !record(name)) return false;
+            if (!ok(json::ToToken(c_)) || !record(name, pci)) return false;
             ++count;
             if (!ok(json::Next(c_, ']'), more)) return false;
         }
         return true;
     }
 
-    bool record(std::string_view list) {
+    bool record(std::string_view list, bool pci) {
         if (c_.s[c_.i] != '{') return fail(at("an adapter of " + quoted(list) + " is not an object", c_.i));
-        return object(kAdapterKeys, " in an adapter of " + quoted(list),
-                      [&](std::size_t index) { return skipText(kAdapterKeys[index]); });
+        const std::string in = " in an adapter of " + quoted(list);
+        return object(kAdapterKeys, in, [&](std::size_t index) {
+            const std::string_view name = kAdapterKeys[index];
+            if (!pci || (name != kPnpDeviceId && name != kMacAddress)) return skipText(name);
+            const std::size_t valueAt = c_.i;
+            if (name == kPnpDeviceId) {
+                // collection.exe writes the three letters as they are,
+                // never escaped: the raw text is checked, not decoded.
+                if (!c_.s.substr(c_.i).starts_with("\"PCI")) {
+                    if (c_.s[c_.i] != '"') return skipText(name);
+                    return fail(at(quoted(name) + in + " does not begin with PCI", valueAt));
+                }
+                return skipText(name);
+            }
+            bool fits = false;
+            if (!text(name, field_, hostinfo::CanonicalMacRoom().size(), fits)) return false;
+            if (fits && (field_.empty() || hostinfo::IsCanonicalMac(field_))) return true;
+            return fail(at(quoted(name) + in + " is neither empty nor canonical", valueAt));
+        });
     }
 
     bool hostinfo(Identity& out) {
@@ -192,7 +218,7 @@ private:
         });
     }
 
-    bool macs(std::vector<std::string>& out) {
+    bool macs(std::vector<hostinfo::MacOctets>& out) {
         if (c_.s[c_.i] != '[') return fail(at(quoted(kMacAddresses) + " is not an array", c_.i));
         const std::size_t listAt = c_.i;
         bool more = false;
@@ -207,11 +233,12 @@ private:
             if (!fits || !hostinfo::IsCanonicalMac(field_)) return fail(at("a MAC address is not canonical", valueAt));
             if (out.size() == kMaxMacAddresses) {
                 out.clear();
+                out.shrink_to_fit();
                 return fail(
                     at(quoted(kMacAddresses) + " holds more than " + std::to_string(kMaxMacAddresses) + " addresses",
                        valueAt));
             }
-            out.push_back(field_);
+            out.push_back(*hostinfo::ParseMac(field_));
             if (!ok(json::Next(c_, ']'), more)) return false;
         }
         return true;
@@ -225,6 +252,12 @@ private:
 };
 
 }  // namespace
+
+bool IsVersion(std::string_view text) {
+    if (text == "unknown") return true;
+    return text.size() == kCommitSize &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 std::expected<Identity, base::Error> ReadDocument(std::string_view bytes) {
     if (auto err = checkUtf8(bytes)) return std::unexpected(*err);

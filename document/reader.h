@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "hostinfo/mac.h"
 
 namespace document {
 
@@ -18,28 +19,33 @@ namespace document {
 // above any real one, which holds a few hundred bytes per adapter.
 inline constexpr std::size_t kMaxDocumentSize = std::size_t{64} * 1024 * 1024;
 
-// What a reader keeps of one host is bounded, whatever the file holds. The
-// version collection.exe writes is its build's commit (40 or 64 hex digits,
-// or "unknown") or a text the build was given: 256 bytes hold any of them.
-// It lists one MAC address per physical adapter: 65,536 is three times the
-// largest host it is measured on (20,000 ports, bench/README.md).
-inline constexpr std::size_t kMaxVersionSize = 256;
-inline constexpr std::size_t kMaxMacAddresses = 65536;
+// What a reader keeps of one host is bounded by the host, whatever its file
+// holds. collection.exe lists one MAC address per physical adapter: a large
+// server has a few dozen. 1,024 leaves room for any host this report is
+// for, and keeps what one host's file can make the report hold to 21 KiB
+// of addresses (hostinfo::MacOctets). A host listing more is a bad file.
+inline constexpr std::size_t kMaxMacAddresses = 1024;
+
+// The version collection.exe writes: its build's commit, 40 lowercase hex
+// digits, or "unknown".
+bool IsVersion(std::string_view text);
 
 struct Identity {
-    std::string version;
-    std::string uuid;               // canonical: lowercase, 8-4-4-4-12
-    std::vector<std::string> macs;  // canonical, in the document's order
-    std::size_t pciAdapters = 0;    // 0 for null
-    std::size_t adapters = 0;       // 0 for null
+    std::string version;                   // as IsVersion takes it
+    std::string uuid;                      // canonical: lowercase, 8-4-4-4-12
+    std::vector<hostinfo::MacOctets> macs;  // in the document's order
+    std::size_t pciAdapters = 0;           // 0 for null
+    std::size_t adapters = 0;              // 0 for null
 };
 
-// The document in `bytes`, which must be exactly what collection.exe writes
-// in shape: UTF-8; one object with the keys pci_only_interfaces,
-// all_interfaces, hostinfo_value and version, each once and no other;
-// adapter records of four text fields; a non-empty list of canonical MAC
-// addresses (at most kMaxMacAddresses) and a canonical UUID, and a version
-// of at most kMaxVersionSize bytes. The error names the first thing that is
+// The document in `bytes`, which must be one docs/collection.schema.json
+// takes, in the shape collection.exe writes: UTF-8; one object with the
+// keys pci_only_interfaces, all_interfaces, hostinfo_value and version,
+// each once and no other; adapter records of four text fields, each a PCI
+// adapter's PnPDeviceID beginning with PCI and its MacAddress empty or
+// canonical; pci_only_interfaces null or not empty; a non-empty list of
+// canonical MAC addresses (at most kMaxMacAddresses) and a canonical UUID,
+// and a version IsVersion takes. The error names the first thing that is
 // not, with its offset, and never quotes the file. The caller bounds the
 // size (kMaxDocumentSize).
 std::expected<Identity, base::Error> ReadDocument(std::string_view bytes);

@@ -4,6 +4,7 @@
 // canonical form that the output document uses.
 
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -15,15 +16,17 @@
 namespace hostinfo {
 
 // The octets of a parsed address (6, 8 or 20), held in place: parsing
-// allocates nothing.
+// allocates nothing, and an address takes 21 bytes. The octets past `count`
+// are zero, so that addresses order as their canonical texts do (octet by
+// octet, a shorter one first where one begins the other).
 struct MacOctets {
     std::array<std::uint8_t, 20> bytes{};
-    std::size_t count = 0;
+    std::uint8_t count = 0;
 
     std::size_t size() const { return count; }
     std::uint8_t operator[](std::size_t k) const { return bytes[k]; }
     void push_back(std::uint8_t octet) { bytes[count++] = octet; }
-    bool operator==(const MacOctets&) const = default;
+    auto operator<=>(const MacOctets&) const = default;
 };
 
 // Accepts 6, 8 or 20 octets as hex pairs separated by ':' or '-' (one

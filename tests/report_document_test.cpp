@@ -10,6 +10,7 @@
 
 #include "document/reader.h"
 #include "json_reference.h"
+#include "mac_text.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST(ReportDocument, EveryScenarioDocumentReadsAsTheReferenceParserSeesIt) {
         EXPECT_EQ(doc->uuid, member(*identity, "uuid")->text);
         std::vector<std::string> macs;
         for (const auto& mac : member(*identity, "mac_addresses")->elements) macs.push_back(mac.text);
-        EXPECT_EQ(doc->macs, macs);
+        EXPECT_EQ(testing_macs::Texts(doc->macs), macs);
         EXPECT_EQ(doc->pciAdapters, count("pci_only_interfaces"));
         EXPECT_EQ(doc->adapters, count("all_interfaces"));
         ++read;
@@ -75,7 +76,7 @@ const std::string kGood = R"({
     ],
     "all_interfaces": null,
     "hostinfo_value": {"mac_addresses": ["02:1a:2b:3c:4d:5e", "02:aa:bb:cc:dd:ee"], "uuid": "4c4c4544-0042-3510-8052-b4c04f563132"},
-    "version": "v1"
+    "version": "0123456789abcdef0123456789abcdef01234567"
 })";
 
 std::string with(std::string_view from, std::string_view to) {
@@ -88,9 +89,9 @@ std::string with(std::string_view from, std::string_view to) {
 TEST(ReportDocument, ReadsTheSmallDocument) {
     const auto doc = ReadDocument(kGood);
     ASSERT_TRUE(doc.has_value()) << doc.error().text;
-    EXPECT_EQ(doc->version, "v1");
+    EXPECT_EQ(doc->version, "0123456789abcdef0123456789abcdef01234567");
     EXPECT_EQ(doc->uuid, "4c4c4544-0042-3510-8052-b4c04f563132");
-    EXPECT_EQ(doc->macs, (std::vector<std::string>{"02:1a:2b:3c:4d:5e", "02:aa:bb:cc:dd:ee"}));
+    EXPECT_EQ(testing_macs::Texts(doc->macs), (std::vector<std::string>{"02:1a:2b:3c:4d:5e", "02:aa:bb:cc:dd:ee"}));
     EXPECT_EQ(doc->pciAdapters, 1u);
     EXPECT_EQ(doc->adapters, 0u);
 }
@@ -110,16 +111,16 @@ TEST(ReportDocument, EachWayNotToBeADocumentGivesItsReason) {
         {"invalid UTF-8", with("Intel", "Int\xC3l"), "not UTF-8 (offset "},
         {"an overlong form", with("Intel", "\xC0\xAF"), "not UTF-8"},
         {"deep nesting", deep, "\"version\" is not a string (offset 12)"},
-        {"a number for a string", with(R"("v1")", "1"), "\"version\" is not a string"},
+        {"a number for a string", with(R"("0123456789abcdef0123456789abcdef01234567")", "1"), "\"version\" is not a string"},
         {"an object for the uuid", with(R"("4c4c4544-0042-3510-8052-b4c04f563132")", "{}"), "\"uuid\" is not a string"},
-        {"a duplicate key", with(R"("version": "v1")", R"("version": "v1", "version": "v2")"),
+        {"a duplicate key", with(R"("version": "0123456789abcdef0123456789abcdef01234567")", R"("version": "0123456789abcdef0123456789abcdef01234567", "version": "v2")"),
          "duplicate key \"version\""},
         {"a duplicate key in a record", with(R"("Name": "Ethernet")", R"("Name": "Ethernet", "Name": "x")"),
          "duplicate key \"Name\" in an adapter"},
-        {"an unknown key", with(R"("version": "v1")", R"("version": "v1", "extra": 1)"), "unknown key (offset"},
+        {"an unknown key", with(R"("version": "0123456789abcdef0123456789abcdef01234567")", R"("version": "0123456789abcdef0123456789abcdef01234567", "extra": 1)"), "unknown key (offset"},
         {"a missing key",
          with(R"(,
-    "version": "v1")",
+    "version": "0123456789abcdef0123456789abcdef01234567")",
               ""),
          "missing key \"version\""},
         {"a record without its MAC", with(R"(, "MacAddress": "02:1a:2b:3c:4d:5e")", ""),
@@ -159,9 +160,9 @@ TEST(ReportDocument, TheReasonSaysWhereTheFaultIs) {
     };
     const std::string uuid = R"("4c4c4544-0042-3510-8052-b4c04f563132")";
     const Case cases[] = {
-        {"an unknown key", with(R"("version": "v1")", R"("version": "v1", "extra": 1)"), R"("extra")", "unknown key"},
+        {"an unknown key", with(R"("version": "0123456789abcdef0123456789abcdef01234567")", R"("version": "0123456789abcdef0123456789abcdef01234567", "extra": 1)"), R"("extra")", "unknown key"},
         // The second of the two, where the key starts, not where its value does.
-        {"a key given twice", with(R"("version": "v1")", R"("version": "v1", "version": "v2")"), R"("version": "v2")",
+        {"a key given twice", with(R"("version": "0123456789abcdef0123456789abcdef01234567")", R"("version": "0123456789abcdef0123456789abcdef01234567", "version": "v2")"), R"("version": "v2")",
          "duplicate key \"version\""},
         {"a uuid with a letter past f", with("b4c04f563132", "b4c04f56313g"), R"("4c4c4544)",
          "\"uuid\" is not a canonical UUID"},
@@ -184,30 +185,61 @@ TEST(ReportDocument, TheReasonSaysWhereTheFaultIs) {
     }
 }
 
-// What is kept of a host is bounded: a version of the bound is taken, one
-// byte more is not; so for the MAC addresses.
+// What collection.exe writes and the schema takes, and nothing looser: a
+// version is a commit's 40 lowercase hex digits or "unknown"; the PCI list
+// is null or holds PCI adapters, each MAC address empty or canonical.
+TEST(ReportDocument, TakesOnlyWhatTheSchemaTakes) {
+    const std::string v = R"("version": "0123456789abcdef0123456789abcdef01234567")";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string reason;  // empty: taken
+    };
+    const std::string notVersion = "\"version\" is not a commit's 40 hex digits or unknown";
+    const std::string pci = R"("PnPDeviceID": "PCI\\VEN_8086")";
+    const std::string pciMac = R"("MacAddress": "02:1a:2b:3c:4d:5e"})";
+    const Case cases[] = {
+        {"unknown", with(v, R"("version": "unknown")"), ""},
+        {"a word", with(v, R"("version": "hello world")"), notVersion},
+        {"Unknown", with(v, R"("version": "Unknown")"), notVersion},
+        {"39 digits", with(v, R"("version": "0123456789abcdef0123456789abcdef0123456")"), notVersion},
+        {"41 digits", with(v, R"("version": "0123456789abcdef0123456789abcdef012345670")"), notVersion},
+        {"upper case", with(v, R"("version": "0123456789ABCDEF0123456789ABCDEF01234567")"), notVersion},
+        {"64 digits", with(v, R"("version": "0123456789abcdef0123456789abcdef012345670123456789abcdef01234567")"), notVersion},
+        {"escaped digits", with(v, R"("version": "\u0030123456789abcdef0123456789abcdef01234567")"), ""},
+        {"an empty PCI list", with(R"("pci_only_interfaces": [)", R"("pci_only_interfaces": [], "x": [)"),
+         "\"pci_only_interfaces\" is empty, not null"},
+        {"a PCI adapter not of PCI", with(pci, R"("PnPDeviceID": "USB\\VID_0B95")"),
+         "\"PnPDeviceID\" in an adapter of \"pci_only_interfaces\" does not begin with PCI"},
+        {"a PCI adapter in lower case", with(pci, R"("PnPDeviceID": "pci\\VEN_8086")"),
+         "\"PnPDeviceID\" in an adapter of \"pci_only_interfaces\" does not begin with PCI"},
+        {"a PCI adapter's id escaped", with(pci, R"("PnPDeviceID": "\u0050CI\\VEN_8086")"),
+         "\"PnPDeviceID\" in an adapter of \"pci_only_interfaces\" does not begin with PCI"},
+        {"a PCI adapter's id a number", with(pci, R"("PnPDeviceID": 1)"), "\"PnPDeviceID\" is not a string"},
+        {"a PCI adapter without an address", with(pciMac, R"("MacAddress": ""})"), ""},
+        {"a PCI adapter's address as reported", with(pciMac, R"("MacAddress": "02-1A-2B-3C-4D-5E"})"),
+         "\"MacAddress\" in an adapter of \"pci_only_interfaces\" is neither empty nor canonical"},
+        {"any adapter's address as reported",
+         with(R"("all_interfaces": null)",
+              R"("all_interfaces": [{"Name": "", "InterfaceDescription": "", "PnPDeviceID": "usb", "MacAddress": "02-1A"}])"),
+         ""},
+        {"no adapter at all", with(R"("all_interfaces": null)", R"("all_interfaces": [])"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto doc = ReadDocument(c.text);
+        if (c.reason.empty()) {
+            EXPECT_TRUE(doc.has_value()) << doc.error().text;
+            continue;
+        }
+        ASSERT_FALSE(doc.has_value());
+        EXPECT_EQ(doc.error().text.substr(0, c.reason.size()), c.reason) << doc.error().text;
+    }
+}
+
+// What is kept of a host is bounded: the most MAC addresses a host may
+// list, and one more.
 TEST(ReportDocument, BoundsWhatItKeepsOfAHost) {
-    const std::string longest(document::kMaxVersionSize, 'v');
-    const auto taken = ReadDocument(with(R"("version": "v1")", R"("version": ")" + longest + "\""));
-    ASSERT_TRUE(taken.has_value()) << taken.error().text;
-    EXPECT_EQ(taken->version, longest);
-    const std::string longer = with(R"("version": "v1")", R"("version": ")" + longest + "v\"");
-    const auto refused = ReadDocument(longer);
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().text,
-              "\"version\" is longer than 256 bytes (offset " + std::to_string(longer.find("\"vvv")) + ")");
-
-    // The bound is on the version's bytes as read, not as written: 256
-    // characters written as escapes are taken, one more is not.
-    std::string escapes;
-    for (std::size_t i = 0; i < document::kMaxVersionSize; ++i) escapes += "\\u003c";
-    const auto fromEscapes = ReadDocument(with(R"("version": "v1")", R"("version": ")" + escapes + "\""));
-    ASSERT_TRUE(fromEscapes.has_value()) << fromEscapes.error().text;
-    EXPECT_EQ(fromEscapes->version, std::string(document::kMaxVersionSize, '<'));
-    const auto oneMore = ReadDocument(with(R"("version": "v1")", R"("version": "<)" + escapes + "\""));
-    ASSERT_FALSE(oneMore.has_value());
-    EXPECT_TRUE(oneMore.error().text.starts_with("\"version\" is longer than 256 bytes")) << oneMore.error().text;
-
     const auto macs = [](std::size_t n) {
         std::string list = "[";
         for (std::size_t i = 0; i < n; ++i) {
@@ -225,14 +257,14 @@ TEST(ReportDocument, BoundsWhatItKeepsOfAHost) {
     const std::string more = with(at, macs(document::kMaxMacAddresses + 1));
     const auto tooMany = ReadDocument(more);
     ASSERT_FALSE(tooMany.has_value());
-    EXPECT_EQ(tooMany.error().text, "\"mac_addresses\" holds more than 65536 addresses (offset " +
+    EXPECT_EQ(tooMany.error().text, "\"mac_addresses\" holds more than 1024 addresses (offset " +
                                         std::to_string(more.rfind(", \"02:") + 2) + ")");
 }
 
 TEST(ReportDocument, TheReasonNeverQuotesTheFile) {
     const std::string secret = "SECRET\x1b[31m";
     for (const std::string& text :
-         {with(R"("version": "v1")", R"("version": "v1", ")" + secret + R"(": 1)"), with("4c4c4544-0042", secret)}) {
+         {with(R"("version": "0123456789abcdef0123456789abcdef01234567")", R"("version": "0123456789abcdef0123456789abcdef01234567", ")" + secret + R"(": 1)"), with("4c4c4544-0042", secret)}) {
         const auto doc = ReadDocument(text);
         ASSERT_FALSE(doc.has_value());
         EXPECT_EQ(doc.error().text.find("SECRET"), std::string::npos) << doc.error().text;

@@ -10,6 +10,7 @@
 #include "base/parallel.h"
 #include "cmd/collection-report/csv_reader.h"
 #include "cmd/collection-report/history.h"
+#include "mac_text.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST(ReportEarlier, TheCsvThisCommandWritesAndASpreadsheetsCopy) {
         EXPECT_EQ(pc.host, "=pc");
         EXPECT_TRUE(pc.ok);
         EXPECT_EQ(pc.uuid, kA);
-        EXPECT_EQ(pc.macs, (std::vector<std::string>{"02:00:00:00:00:01", "02:00:00:00:00:02"}));
+        EXPECT_EQ(testing_macs::Texts(pc.macs), (std::vector<std::string>{"02:00:00:00:00:01", "02:00:00:00:00:02"}));
         EXPECT_EQ(pc.fileTime, "2026-12-01T06:00:00Z");
         EXPECT_EQ((*read)[1].host, "pc-bad");
         EXPECT_FALSE((*read)[1].ok);
@@ -177,7 +178,7 @@ TEST(ReportEarlier, EachRowAsItWasMeant) {
         ASSERT_EQ(read->size(), 1u);
         EXPECT_EQ((*read)[0].host, c.host);
         EXPECT_EQ((*read)[0].ok, c.ok);
-        EXPECT_EQ((*read)[0].macs, c.macs);
+        EXPECT_EQ(testing_macs::Texts((*read)[0].macs), c.macs);
     }
 }
 
@@ -198,7 +199,7 @@ TEST(ReportEarlier, AtMostSoManyAddressesARow) {
     EXPECT_EQ((*most)[0].macs.size(), document::kMaxMacAddresses);
     const auto over = report::ReadEarlierReport(pieces(rowOf(document::kMaxMacAddresses + 1), 65536));
     ASSERT_FALSE(over);
-    EXPECT_EQ(over.error().text, "line 2: more than 65536 MAC addresses");
+    EXPECT_EQ(over.error().text, "line 2: more than 1024 MAC addresses");
 }
 
 TEST(ReportEarlier, ACsvThatCannotBeReadSaysWhy) {
@@ -233,11 +234,11 @@ TEST(ReportEarlier, ACsvThatCannotBeReadSaysWhy) {
 }
 
 HostFile host(std::string name, std::string uuid, std::vector<std::string> macs) {
-    return {std::move(name), 0, document::Identity{"v1", std::move(uuid), std::move(macs), 1, 1}};
+    return {std::move(name), 0, document::Identity{"v1", std::move(uuid), testing_macs::Octets(macs), 1, 1}};
 }
 
 EarlierHost earlier(std::string name, std::string uuid, std::vector<std::string> macs) {
-    return {std::move(name), "2026-12-01T06:00:00Z", true, std::move(uuid), std::move(macs)};
+    return {std::move(name), "2026-12-01T06:00:00Z", true, std::move(uuid), testing_macs::Octets(macs)};
 }
 
 std::vector<std::tuple<FindingKind, std::string, std::string, std::vector<std::size_t>>> flat(

@@ -27,8 +27,11 @@ bool CsvReader::endField(std::string& failure) {
 
 bool CsvReader::endRow(const CsvRowSink& row, std::string& failure) {
     if (!endField(failure)) return false;
-    // A line with nothing on it is no row.
-    const bool isRow = fields.size() > 1 || !fields[0].empty() || rowStarted;
+    // A line with nothing on it is no row; nor is the type line Export-Csv
+    // writes first in Windows PowerShell 5.1 (#TYPE <type name>), which
+    // holds no separator, so none is decided by it.
+    const bool typeLine = columns == 0 && fields.size() == 1 && fields[0].starts_with("#TYPE ") && !rowStarted;
+    const bool isRow = !typeLine && (fields.size() > 1 || !fields[0].empty() || rowStarted);
     if (isRow && !countFields(failure)) return false;
     auto err = isRow ? row(fields, rowLine) : std::nullopt;
     fields.clear();

@@ -3,7 +3,9 @@
 // A CSV read a piece at a time, as this command writes it and as a
 // spreadsheet saves it again: RFC 4180 fields, quoted or not, a byte-order
 // mark, CR LF or LF line ends, and a comma, semicolon or tab between fields
-// (the first of them outside quotes on the first line decides).
+// (the first of them outside quotes on the first line decides). A first
+// line "#TYPE <type name>", which Export-Csv writes in Windows PowerShell
+// 5.1 unless told not to ("Export-Csv"), is passed over.
 
 #include <cstddef>
 #include <functional>

@@ -68,11 +68,12 @@ Finding one(FindingKind kind, std::string subject, std::string detail, std::opti
     return f;
 }
 
-std::string joined(const std::vector<std::string_view>& items) {
+std::string joined(const std::vector<hostinfo::MacOctets>& items) {
     std::string out;
-    for (const std::string_view s : items) {
+    hostinfo::CanonicalMacRoom room;
+    for (const hostinfo::MacOctets& mac : items) {
         if (!out.empty()) out += ' ';
-        out += s;
+        out += hostinfo::CanonicalMac(mac, room);
     }
     return out;
 }
@@ -115,14 +116,14 @@ std::expected<std::vector<EarlierHost>, base::Error> ReadEarlierReport(const Rea
                 std::string_view macs = field(3);
                 while (!(macs = trimmed(macs)).empty()) {
                     const std::size_t end = std::min(macs.find_first_of(" \t"), macs.size());
-                    std::string mac = base::LowerAscii(macs.substr(0, end));
+                    const std::string mac = base::LowerAscii(macs.substr(0, end));
                     macs.remove_prefix(end);
                     if (!hostinfo::IsCanonicalMac(mac)) return atLine(line, "a MAC address that is not one");
                     if (h.macs.size() == document::kMaxMacAddresses) {
                         return atLine(line,
                                       "more than " + std::to_string(document::kMaxMacAddresses) + " MAC addresses");
                     }
-                    h.macs.push_back(std::move(mac));
+                    h.macs.push_back(*hostinfo::ParseMac(mac));
                 }
                 std::sort(h.macs.begin(), h.macs.end());
                 h.macs.erase(std::unique(h.macs.begin(), h.macs.end()), h.macs.end());
@@ -215,12 +216,12 @@ std::vector<Finding> ChangeFindings(const std::vector<HostFile>& files, const st
         if (file.identity->uuid != h->uuid) {
             out.push_back(one(FindingKind::UuidChanged, file.identity->uuid, h->uuid, found->second));
         }
-        std::vector<std::string_view> macs(file.identity->macs.begin(), file.identity->macs.end());
+        std::vector<hostinfo::MacOctets> macs(file.identity->macs.begin(), file.identity->macs.end());
         std::sort(macs.begin(), macs.end());
         macs.erase(std::unique(macs.begin(), macs.end()), macs.end());
         // The earlier row's addresses are sorted, each once (EarlierHost).
-        const std::vector<std::string>& before = h->macs;
-        std::vector<std::string_view> added, removed;
+        const std::vector<hostinfo::MacOctets>& before = h->macs;
+        std::vector<hostinfo::MacOctets> added, removed;
         std::set_difference(macs.begin(), macs.end(), before.begin(), before.end(), std::back_inserter(added));
         std::set_difference(before.begin(), before.end(), macs.begin(), macs.end(), std::back_inserter(removed));
         if (!added.empty() || !removed.empty()) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "hostinfo/mac.h"
 #include "cmd/collection-report/report.h"
 
 namespace report {
@@ -26,7 +27,7 @@ struct EarlierHost {
     std::string fileTime;           // as the row gives it; may be empty
     bool ok = false;                // the row's status was "ok": its UUID and addresses are known
     std::string uuid;               // canonical
-    std::vector<std::string> macs;  // canonical, sorted, each once
+    std::vector<hostinfo::MacOctets> macs;  // sorted, each once
 };
 
 // The header names an earlier report is read by (in any order, any case,

@@ -9,6 +9,7 @@
 #include "base/hex.h"
 #include "base/parallel.h"
 #include "base/utf8.h"
+#include "hostinfo/mac.h"
 
 namespace report {
 
@@ -56,25 +57,20 @@ void eachSubject(const Holders& holders, Group group) {
     }
 }
 
-// A canonical MAC address (xx:xx:xx:xx:xx:xx, lowercase) as a number, and
-// the host holding it.
+// A MAC address and the host holding it; a six-octet address also as a
+// number, which sorts in the same order in a fraction of the time.
 struct MacHolder {
     std::uint64_t number;  // for six octets
     std::size_t host;
-    const std::string* text;
+    const hostinfo::MacOctets* mac;
     bool sixOctets;
 };
 
-constexpr std::size_t kSixOctets = 17;  // xx:xx:xx:xx:xx:xx
+constexpr std::size_t kSixOctets = 6;
 
-// Its number, for an address of six octets.
-std::uint64_t macNumber(std::string_view mac) {
-    if (mac.size() != kSixOctets) return 0;
+std::uint64_t macNumber(const hostinfo::MacOctets& mac) {
     std::uint64_t n = 0;
-    for (const char c : mac) {
-        if (c == ':') continue;
-        n = n << 4 | static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-    }
+    for (std::size_t k = 0; k < mac.size(); ++k) n = n << 8 | mac[k];
     return n;
 }
 
@@ -105,9 +101,8 @@ std::string csvText(std::string_view s) {
     return out;
 }
 
-// The three sorts side by side. Six-octet addresses (canonical: lowercase,
-// one width) sort as numbers, in the order of their text, in a fraction of
-// the time; any other length sorts as text.
+// The three sorts side by side. Six-octet addresses sort as numbers, any
+// other length by its octets: both in the order of their canonical text.
 void sortSideBySide(Holders& uuids, Holders& versions, std::vector<MacHolder>& macAddresses, unsigned threads) {
     base::ForEachInParallel(3, threads, [&](std::size_t which, unsigned /*worker*/) {
         if (which < 2) {
@@ -118,25 +113,26 @@ void sortSideBySide(Holders& uuids, Holders& versions, std::vector<MacHolder>& m
         std::sort(macAddresses.begin(), macAddresses.end(), [](const MacHolder& a, const MacHolder& b) {
             if (a.sixOctets && b.sixOctets) {
                 if (a.number != b.number) return a.number < b.number;
-            } else if (*a.text != *b.text) {
-                return *a.text < *b.text;
+            } else if (*a.mac != *b.mac) {
+                return *a.mac < *b.mac;
             }
             return a.host < b.host;
         });
     });
 }
 
-// The sorted addresses with their hosts, each host once for an address: a
-// host that lists one address twice shares it with no one.
-Holders eachHostsAddressOnce(const std::vector<MacHolder>& sorted) {
-    Holders macs;
-    macs.reserve(sorted.size());
-    for (const MacHolder& m : sorted) {
-        if (macs.empty() || macs.back().first != *m.text || macs.back().second != m.host) {
-            macs.emplace_back(*m.text, m.host);
+// The addresses more than one host holds, each with those hosts in order,
+// from the sorted `holders`: a host that lists one address twice shares it
+// with no one.
+void sharedMacs(const std::vector<MacHolder>& holders, std::vector<Finding>& out) {
+    std::vector<std::size_t> hosts;
+    for (std::size_t i = 0; i < holders.size(); ++i) {
+        if (hosts.empty() || hosts.back() != holders[i].host) hosts.push_back(holders[i].host);
+        if (i + 1 == holders.size() || *holders[i + 1].mac != *holders[i].mac) {
+            if (hosts.size() > 1) out.push_back({FindingKind::SharedMac, hostinfo::CanonicalMac(*holders[i].mac), {}, hosts});
+            hosts.clear();
         }
     }
-    return macs;
 }
 
 void csvField(std::string& line, std::string_view value) {
@@ -205,11 +201,10 @@ std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t n
         const Identity& id = *f.identity;
         uuids.emplace_back(id.uuid, i);
         versions.emplace_back(id.version, i);
-        for (const std::string& mac : id.macs)
+        for (const hostinfo::MacOctets& mac : id.macs)
             macAddresses.push_back({macNumber(mac), i, &mac, mac.size() == kSixOctets});
     }
     sortSideBySide(uuids, versions, macAddresses, threads);
-    const Holders macs = eachHostsAddressOnce(macAddresses);
     std::vector<Finding> out;
     shared(FindingKind::SharedUuid, uuids, out);
     eachSubject(uuids, [&](std::string_view uuid, const std::vector<std::size_t>& hosts) {
@@ -217,7 +212,7 @@ std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t n
         if (!source.empty())
             out.push_back({FindingKind::PlaceholderUuid, std::string(uuid), std::string(source), hosts});
     });
-    shared(FindingKind::SharedMac, macs, out);
+    sharedMacs(macAddresses, out);
     out.insert(out.end(), foreign.begin(), foreign.end());
     out.insert(out.end(), bad.begin(), bad.end());
     out.insert(out.end(), stale.begin(), stale.end());
@@ -255,9 +250,10 @@ std::string CsvRow(const HostFile& file) {
     if (file.identity) {
         const Identity& id = *file.identity;
         std::string macs;
-        for (const std::string& mac : id.macs) {
+        hostinfo::CanonicalMacRoom room;
+        for (const hostinfo::MacOctets& mac : id.macs) {
             if (!macs.empty()) macs += ' ';
-            macs += mac;
+            macs += hostinfo::CanonicalMac(mac, room);
         }
         csvField(line, id.version);
         csvField(line, id.uuid);
@@ -405,7 +401,12 @@ std::string jsonHost(const HostFile& f) {
     const Identity& id = *f.identity;
     out += ", \"status\": \"ok\", \"version\": " + jsonText(id.version) + ", \"uuid\": " + jsonText(id.uuid) +
            ", \"mac_addresses\": [";
-    for (std::size_t i = 0; i < id.macs.size(); ++i) out += (i == 0 ? "" : ", ") + jsonText(id.macs[i]);
+    hostinfo::CanonicalMacRoom room;
+    for (std::size_t i = 0; i < id.macs.size(); ++i) {
+        out += i == 0 ? "\"" : ", \"";
+        out += hostinfo::CanonicalMac(id.macs[i], room);
+        out += '"';
+    }
     return out + "], \"pci_adapters\": " + std::to_string(id.pciAdapters) +
            ", \"adapters\": " + std::to_string(id.adapters) + "}";
 }

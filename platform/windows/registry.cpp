@@ -3,6 +3,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "platform/system_message.h"
 #include "platform/windows/wide.h"
 
@@ -44,7 +48,16 @@ bool validUtf16(std::wstring_view text) {
 
 }  // namespace
 
-std::expected<std::optional<std::string>, base::Error> ReadMachineText(std::string_view key, std::string_view name) {
+namespace {
+
+// A value's type and data, as UTF-16 units (a REG_DWORD's four bytes in the
+// first two).
+struct Raw {
+    DWORD type = 0;
+    std::wstring data;
+};
+
+std::expected<std::optional<Raw>, base::Error> query(std::string_view key, std::string_view name) {
     const std::string path = std::string(key) + "\\" + std::string(name);
     Key k;
     LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, toWide(key).c_str(), 0, KEY_QUERY_VALUE | kView, &k.h);
@@ -52,24 +65,82 @@ std::expected<std::optional<std::string>, base::Error> ReadMachineText(std::stri
     if (status != ERROR_SUCCESS) return std::unexpected(failure("read", path, status));
     const std::wstring value = toWide(name);
     for (DWORD size = 256;;) {
-        std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
-        DWORD type = 0;
+        Raw raw{0, std::wstring(size / sizeof(wchar_t) + 1, L'\0')};
         DWORD got = size;
-        status = RegQueryValueExW(k.h, value.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got);
+        status =
+            RegQueryValueExW(k.h, value.c_str(), nullptr, &raw.type, reinterpret_cast<BYTE*>(raw.data.data()), &got);
         if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
         if (status == ERROR_MORE_DATA) {
             size = got;
             continue;
         }
         if (status != ERROR_SUCCESS) return std::unexpected(failure("read", path, status));
-        if (type != REG_SZ) return std::unexpected(base::Error{"read HKLM\\" + path + ": is not a REG_SZ value"});
-        data.resize(got / sizeof(wchar_t));
-        // A REG_SZ value need not end with its terminator, or may hold more
-        // than one: the text is what comes before the first.
-        if (const auto end = data.find(L'\0'); end != std::wstring::npos) data.resize(end);
-        if (!validUtf16(data)) return std::unexpected(base::Error{"read HKLM\\" + path + ": is not text"});
-        return fromWide(data);
+        if (raw.type == REG_DWORD && got != sizeof(DWORD)) raw.type = REG_NONE;
+        raw.data.resize((got + sizeof(wchar_t) - 1) / sizeof(wchar_t));
+        return raw;
     }
+}
+
+base::Error notA(std::string_view key, std::string_view name, std::string_view what) {
+    return base::Error{"read HKLM\\" + std::string(key) + "\\" + std::string(name) + ": " + std::string(what)};
+}
+
+// A REG_SZ value need not end with its terminator, or may hold more than
+// one: the text is what comes before the first.
+std::optional<std::string> text(std::wstring data) {
+    if (const auto end = data.find(L'\0'); end != std::wstring::npos) data.resize(end);
+    if (!validUtf16(data)) return std::nullopt;
+    return fromWide(data);
+}
+
+// A REG_MULTI_SZ value: strings each ended by a terminator, the list by an
+// empty one. An empty string ends it; a last string without its
+// terminator is still one.
+std::optional<std::vector<std::string>> strings(std::wstring_view data) {
+    std::vector<std::string> out;
+    while (!data.empty()) {
+        const std::size_t end = std::min(data.find(L'\0'), data.size());
+        if (end == 0) break;
+        if (!validUtf16(data.substr(0, end))) return std::nullopt;
+        out.push_back(fromWide(data.substr(0, end)));
+        data.remove_prefix(std::min(end + 1, data.size()));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::expected<std::optional<std::string>, base::Error> ReadMachineText(std::string_view key, std::string_view name) {
+    auto raw = query(key, name);
+    if (!raw) return std::unexpected(std::move(raw.error()));
+    if (!*raw) return std::nullopt;
+    if ((*raw)->type != REG_SZ) return std::unexpected(notA(key, name, "is not a REG_SZ value"));
+    auto read = text(std::move((*raw)->data));
+    if (!read) return std::unexpected(notA(key, name, "is not text"));
+    return read;
+}
+
+std::expected<std::optional<RegistryData>, base::Error> ReadMachineValue(std::string_view key, std::string_view name) {
+    auto raw = query(key, name);
+    if (!raw) return std::unexpected(std::move(raw.error()));
+    if (!*raw) return std::nullopt;
+    Raw& r = **raw;
+    if (r.type == REG_DWORD) {
+        DWORD number = 0;
+        std::memcpy(&number, r.data.data(), sizeof number);
+        return RegistryData{static_cast<std::uint32_t>(number)};
+    }
+    if (r.type == REG_SZ) {
+        auto read = text(std::move(r.data));
+        if (!read) return std::unexpected(notA(key, name, "is not text"));
+        return RegistryData{std::move(*read)};
+    }
+    if (r.type == REG_MULTI_SZ) {
+        auto read = strings(r.data);
+        if (!read) return std::unexpected(notA(key, name, "is not text"));
+        return RegistryData{std::move(*read)};
+    }
+    return std::unexpected(notA(key, name, "is not a REG_SZ, REG_DWORD or REG_MULTI_SZ value"));
 }
 
 std::optional<base::Error> WriteMachineValues(std::string_view key, std::span<const RegistryValue> values,
@@ -84,6 +155,12 @@ std::optional<base::Error> WriteMachineValues(std::string_view key, std::span<co
             const std::wstring data = toWide(*text);
             status = RegSetValueExW(k.h, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                                     static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+        } else if (const auto* strings = std::get_if<std::vector<std::string>>(&v.data)) {
+            std::wstring data;
+            for (const std::string& each : *strings) data += toWide(each) + L'\0';
+            data += L'\0';
+            status = RegSetValueExW(k.h, name.c_str(), 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                                    static_cast<DWORD>(data.size() * sizeof(wchar_t)));
         } else {
             const DWORD number = std::get<std::uint32_t>(v.data);
             status =
