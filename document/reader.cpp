@@ -78,8 +78,8 @@ private:
         if (c_.s[c_.i] != '{') return fail(at("not a JSON object", c_.i));
         const bool read = object(keys, "", [&](std::size_t index) {
             switch (index) {
-                case 0: return adapters(keys[index], out.pciAdapters, true);
-                case 1: return adapters(keys[index], out.adapters, false);
+                case 0: return adapters(keys[index], out.pciAdapters.emplace(), true);
+                case 1: return adapters(keys[index], out.adapters.emplace(), false);
                 case 2: return hostinfo(out);
                 default: return version(out.version);
             }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,10 @@ struct Identity {
     std::string version;                   // as IsVersion takes it
     std::string uuid;                      // canonical: lowercase, 8-4-4-4-12
     std::vector<hostinfo::MacOctets> macs;  // in the document's order
-    std::size_t pciAdapters = 0;           // 0 for null
-    std::size_t adapters = 0;              // 0 for null
+    // How many adapters each list holds, 0 for null; unknown where the
+    // identity came without its document (an Intune Remediations row).
+    std::optional<std::size_t> pciAdapters = 0;
+    std::optional<std::size_t> adapters = 0;
 };
 
 // The document in `bytes`, which must be one docs/collection.schema.json

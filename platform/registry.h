@@ -34,7 +34,7 @@ std::expected<std::optional<std::string>, base::Error> ReadMachineText(std::stri
 // The value `name` of HKLM\`key`, of one of RegistryData's types; nothing
 // when the key or the value is not there. Failure: "read HKLM\<key>\<name>: "
 // and "is not a REG_SZ, REG_DWORD or REG_MULTI_SZ value", "is not text", or
-// the system's message.
+// the system's message; a value of another type is of kind kRefused.
 std::expected<std::optional<RegistryData>, base::Error> ReadMachineValue(std::string_view key, std::string_view name);
 
 // Writes `values` under HKLM\`key`, creating the key, and deletes each of

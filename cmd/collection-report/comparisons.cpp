@@ -43,6 +43,7 @@ std::expected<Comparisons, base::Error> ReadComparisons(const std::string& since
 std::vector<Finding> AllFindings(const Folder& folder, const Comparisons& against, std::int64_t now, int staleDays,
                                  unsigned threads) {
     auto findings = Findings(folder.files, now, staleDays, folder.partials, threads);
+    for (Finding& f : DuplicateFindings(folder.files)) findings.push_back(std::move(f));
     if (against.earlier) {
         for (Finding& f : ChangeFindings(folder.files, *against.earlier)) findings.push_back(std::move(f));
     }

@@ -36,6 +36,7 @@ Folder rowsOf(const std::vector<platform::FolderEntry>& entries, ToRead& toRead)
         const std::string_view host = HostOf(e.name);
         if (host.empty()) continue;
         HostFile file{std::string(host), e.modified, document::Identity{}};
+        if (!e.name.ends_with(".txt")) file.source = e.name;
         if (platform::IsDeviceName(e.name)) {
             // Refused by its name: no host's file has it, since
             // collection-task refuses a device's name for a host.

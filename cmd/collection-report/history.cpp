@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "base/ascii.h"
 #include "cmd/collection-report/csv_reader.h"
@@ -135,13 +136,18 @@ std::expected<std::vector<EarlierHost>, base::Error> ReadEarlierReport(const Rea
     if (!haveHeader) return std::unexpected(base::Error{"line 1: no header"});
     std::stable_sort(hosts.begin(), hosts.end(),
                      [](const EarlierHost& a, const EarlierHost& b) { return NameKey(a.host) < NameKey(b.host); });
-    // Two rows of one name, as a folder on a share read from Linux can give
-    // (PC01.txt beside pc01.txt): the first is the host's, as the folder's
-    // first file of a name is.
-    hosts.erase(
-        std::unique(hosts.begin(), hosts.end(),
-                    [](const EarlierHost& a, const EarlierHost& b) { return NameKey(a.host) == NameKey(b.host); }),
-        hosts.end());
+    // Two rows of one key, as two files of one key give (PC01.txt beside
+    // PC01.corp.txt): one is kept, marked, and compared with nothing.
+    std::vector<EarlierHost> kept;
+    kept.reserve(hosts.size());
+    for (EarlierHost& h : hosts) {
+        if (!kept.empty() && NameKey(kept.back().host) == NameKey(h.host)) {
+            kept.back().duplicated = true;
+            continue;
+        }
+        kept.push_back(std::move(h));
+    }
+    hosts = std::move(kept);
     return hosts;
 }
 
@@ -180,10 +186,27 @@ std::expected<std::vector<std::string>, base::Error> ReadExpectedHosts(const Rea
 
 namespace {
 
-// The files' indices by NameKey; the first file of a key when two share it.
-std::map<std::string, std::size_t> byKey(const std::vector<HostFile>& files) {
-    std::map<std::string, std::size_t> keys;
-    for (std::size_t i = 0; i < files.size(); ++i) keys.emplace(NameKey(files[i].host), i);
+// Each key's files, in their order.
+std::map<std::string, std::vector<std::size_t>> filesByKey(const std::vector<HostFile>& files) {
+    std::map<std::string, std::vector<std::size_t>> keys;
+    for (std::size_t i = 0; i < files.size(); ++i) keys[NameKey(files[i].host)].push_back(i);
+    return keys;
+}
+
+struct Keys {
+    std::map<std::string, std::size_t> single;  // a key of one file, and its index
+    std::set<std::string> duplicated;           // a key of more than one
+};
+
+Keys byKey(const std::vector<HostFile>& files) {
+    Keys keys;
+    for (auto& [key, indices] : filesByKey(files)) {
+        if (indices.size() == 1) {
+            keys.single.emplace(key, indices[0]);
+        } else {
+            keys.duplicated.insert(key);
+        }
+    }
     return keys;
 }
 
@@ -198,14 +221,24 @@ std::vector<std::string> keysOf(const std::vector<Row>& rows, Key key) {
 
 }  // namespace
 
+std::vector<Finding> DuplicateFindings(const std::vector<HostFile>& files) {
+    std::vector<Finding> out;
+    for (auto& [key, indices] : filesByKey(files)) {
+        if (indices.size() > 1) out.push_back({FindingKind::DuplicateHost, key, "", std::move(indices)});
+    }
+    return out;
+}
+
 std::vector<Finding> ChangeFindings(const std::vector<HostFile>& files, const std::vector<EarlierHost>& earlier) {
-    const std::map<std::string, std::size_t> now = byKey(files);
+    const Keys keys = byKey(files);
+    const std::map<std::string, std::size_t>& now = keys.single;
     std::vector<Finding> out;
     // The rows come sorted by NameKey, each key once (ReadEarlierReport):
     // their keys are in order too, for the look-ups below.
     const std::vector<std::string> then = keysOf(earlier, [](const EarlierHost& h) { return NameKey(h.host); });
     for (std::size_t i = 0; i < earlier.size(); ++i) {
         const EarlierHost* h = &earlier[i];
+        if (keys.duplicated.contains(then[i]) || h->duplicated) continue;
         const auto found = now.find(then[i]);
         if (found == now.end()) {
             out.push_back(one(FindingKind::GoneHost, h->host, h->fileTime, std::nullopt));
@@ -237,12 +270,14 @@ std::vector<Finding> ChangeFindings(const std::vector<HostFile>& files, const st
 }
 
 std::vector<Finding> ExpectFindings(const std::vector<HostFile>& files, const std::vector<std::string>& expected) {
-    const std::map<std::string, std::size_t> now = byKey(files);
+    const Keys keys = byKey(files);
+    const std::map<std::string, std::size_t>& now = keys.single;
     // The names come sorted by NameKey, each key once (ReadExpectedHosts).
     const std::vector<std::string> wanted = keysOf(expected, [](const std::string& name) { return NameKey(name); });
     std::vector<Finding> out;
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (!now.contains(wanted[i])) out.push_back(one(FindingKind::UnreportedHost, expected[i], "", std::nullopt));
+        if (!now.contains(wanted[i]) && !keys.duplicated.contains(wanted[i]))
+            out.push_back(one(FindingKind::UnreportedHost, expected[i], "", std::nullopt));
     }
     for (const auto& [key, index] : now) {
         if (!std::binary_search(wanted.begin(), wanted.end(), key)) {

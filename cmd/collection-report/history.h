@@ -28,6 +28,9 @@ struct EarlierHost {
     bool ok = false;                // the row's status was "ok": its UUID and addresses are known
     std::string uuid;               // canonical
     std::vector<hostinfo::MacOctets> macs;  // sorted, each once
+    // The earlier report had more than one row of this host's key: none is
+    // compared, and the host is neither new nor gone.
+    bool duplicated = false;
 };
 
 // The header names an earlier report is read by (in any order, any case,
@@ -36,7 +39,7 @@ inline constexpr std::string_view kEarlierColumns[] = {"host", "file_time", "uui
 
 // The rows of the earlier report whose CSV is handed over a piece at a time
 // by `read` (the CSV --csv writes, or a spreadsheet's copy of it), sorted by
-// NameKey, the first row of a name kept. A missing column, a row of status
+// NameKey, one row of a key kept (marked `duplicated` when it had more). A missing column, a row of status
 // "ok" whose UUID or address is not one: an error with its line.
 std::expected<std::vector<EarlierHost>, base::Error> ReadEarlierReport(
     const std::function<std::optional<base::Error>(const std::function<bool(std::string_view)>&)>& read);
@@ -54,15 +57,22 @@ inline constexpr std::string_view kNameColumns[] = {"name", "device name", "devi
 std::expected<std::vector<std::string>, base::Error> ReadExpectedHosts(
     const std::function<std::optional<base::Error>(const std::function<bool(std::string_view)>&)>& read);
 
+// The keys (NameKey) that more than one of `files` has: PC01.txt beside
+// pc01.TXT, PC01.corp.txt or PC01.0.txt, each a finding naming its files.
+// No such file is taken for a host by ChangeFindings or ExpectFindings:
+// which of them is the host's own, the report cannot tell.
+std::vector<Finding> DuplicateFindings(const std::vector<HostFile>& files);
+
 // The changes between `earlier` and `files` (sorted by host): a host whose
 // UUID changed, whose physical addresses changed, a host new since then, a
 // host gone since then. Hosts are matched by NameKey; a bad file now, or a
-// row that was not ok then, is no change of UUID or addresses. `earlier` is
+// row that was not ok then, is no change of UUID or addresses; a key of
+// more than one file is none of these (DuplicateFindings). `earlier` is
 // as ReadEarlierReport gives it: sorted by NameKey, each key once.
 std::vector<Finding> ChangeFindings(const std::vector<HostFile>& files, const std::vector<EarlierHost>& earlier);
 
 // The hosts `expected` holds with no file, and the files of hosts it does
-// not hold. `expected` is as ReadExpectedHosts gives it: sorted by NameKey,
+// not hold; a key of more than one file is neither (DuplicateFindings). `expected` is as ReadExpectedHosts gives it: sorted by NameKey,
 // each key once.
 std::vector<Finding> ExpectFindings(const std::vector<HostFile>& files, const std::vector<std::string>& expected);
 

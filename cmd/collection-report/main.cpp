@@ -140,10 +140,12 @@ int main(int argc, char** argv) {
             return cannot("cannot write the CSV: " + err->text);
     }
 
-    const auto findings =
-        report::AllFindings(*folder, *against, static_cast<std::int64_t>(std::time(nullptr)), options->days, threads);
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    const auto findings = report::AllFindings(*folder, *against, now, options->days, threads);
     if (!options->jsonPath.empty()) {
-        const auto json = [&](const report::Put& put) { report::WriteJson(files, findings, put, threads); };
+        const auto json = [&](const report::Put& put) {
+            report::WriteJson(files, findings, put, threads, report::IsoTime(now), COLLECTION_VERSION);
+        };
         if (auto err = report::WriteFileInChunks(options->jsonPath, json))
             return cannot("cannot write the JSON: " + err->text);
     }

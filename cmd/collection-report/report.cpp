@@ -7,6 +7,7 @@
 
 #include "base/ascii.h"
 #include "base/hex.h"
+#include "base/iso_time.h"
 #include "base/parallel.h"
 #include "base/utf8.h"
 #include "hostinfo/mac.h"
@@ -165,19 +166,32 @@ bool OwnedByItsHost(std::string_view owner, std::string_view host) {
            base::EqualIgnoringAsciiCase(account.substr(0, host.size()), host);
 }
 
+namespace {
+
+// Whether `name` ends with `suffix` (lower case), in any case, as Windows
+// compares file names' ASCII letters.
+bool endsWithAnyCase(std::string_view name, std::string_view suffix) {
+    return name.size() >= suffix.size() && base::EqualIgnoringAsciiCase(name.substr(name.size() - suffix.size()), suffix);
+}
+
+}  // namespace
+
+std::string SourceOf(const HostFile& file) { return file.source.empty() ? file.host + ".txt" : file.source; }
+
 std::string_view HostOf(std::string_view fileName) {
     constexpr std::string_view suffix = ".txt";
-    if (fileName.size() <= suffix.size() || !fileName.ends_with(suffix)) return {};
+    if (fileName.size() <= suffix.size() || !endsWithAnyCase(fileName, suffix)) return {};
     return fileName.substr(0, fileName.size() - suffix.size());
 }
 
 bool IsPartialName(std::string_view fileName) {
     constexpr std::string_view suffix = ".partial";
-    if (!fileName.ends_with(suffix)) return false;
-    const auto txt = fileName.find(".txt.");
+    if (!endsWithAnyCase(fileName, suffix)) return false;
+    const std::string lower = base::LowerAscii(fileName);
+    const auto txt = lower.find(".txt.");
     // Something of the host's before ".txt.", something between it and
     // ".partial".
-    return txt != std::string_view::npos && txt > 0 && txt + 5 < fileName.size() - suffix.size();
+    return txt != std::string::npos && txt > 0 && txt + 5 < fileName.size() - suffix.size();
 }
 
 std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t now, int staleDays,
@@ -227,19 +241,7 @@ std::vector<Finding> Findings(const std::vector<HostFile>& files, std::int64_t n
     return out;
 }
 
-std::string IsoTime(std::int64_t seconds) {
-    using namespace std::chrono;
-    const sys_seconds t{std::chrono::seconds{seconds}};
-    const sys_days day = floor<days>(t);
-    const year_month_day ymd{day};
-    const hh_mm_ss<std::chrono::seconds> clock{t - day};
-    char text[32];
-    const int year = static_cast<int>(ymd.year());
-    (void)std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", year, static_cast<unsigned>(ymd.month()),
-                        static_cast<unsigned>(ymd.day()), static_cast<int>(clock.hours().count()),
-                        static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()));
-    return text;
-}
+std::string IsoTime(std::int64_t seconds) { return base::IsoTime(seconds); }
 
 std::string CsvHeader() { return "host,file_time,version,uuid,mac_addresses,pci_adapters,adapters,status\r\n"; }
 
@@ -258,8 +260,8 @@ std::string CsvRow(const HostFile& file) {
         csvField(line, id.version);
         csvField(line, id.uuid);
         csvField(line, macs);
-        csvField(line, std::to_string(id.pciAdapters));
-        csvField(line, std::to_string(id.adapters));
+        csvField(line, id.pciAdapters ? std::to_string(*id.pciAdapters) : std::string());
+        csvField(line, id.adapters ? std::to_string(*id.adapters) : std::string());
         csvField(line, "ok");
     } else {
         for (int i = 0; i < 5; ++i) csvField(line, "");
@@ -291,6 +293,12 @@ std::string ForConsole(std::string_view text) { return forConsole(text, false); 
 
 std::string ReasonForConsole(std::string_view text) { return forConsole(text, true); }
 
+std::string OwnerForConsole(std::string_view owner) {
+    const std::size_t slash = owner.find('\\');
+    if (slash == std::string_view::npos) return ReasonForConsole(owner);
+    return ReasonForConsole(owner.substr(0, slash)) + "\\" + ReasonForConsole(owner.substr(slash + 1));
+}
+
 std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, int staleDays) {
     std::string line;
     switch (f.kind) {
@@ -314,8 +322,14 @@ std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, in
                    (f.subject.empty() ? "none" : ReasonForConsole(f.subject)) + "; removed " +
                    (f.detail.empty() ? "none" : ReasonForConsole(f.detail));
         case FindingKind::ForeignOwner:
-            return "foreign owner " + ForConsole(f.subject) + ".txt: " + ReasonForConsole(f.detail) +
+            return "foreign owner " + ForConsole(f.subject) + ".txt: " + OwnerForConsole(f.detail) +
                    ", not the host's computer account";
+        case FindingKind::DuplicateHost: {
+            std::string names;
+            for (const std::size_t i : f.hosts) names += " " + ForConsole(SourceOf(files[i]));
+            return "duplicate host " + ForConsole(f.subject) + ": " + std::to_string(f.hosts.size()) +
+                   " files, neither taken for --since or --expect:" + names;
+        }
         case FindingKind::NewHost:
             return "new host " + ForConsole(f.subject) + ": a file now, no row in the earlier report";
         case FindingKind::GoneHost:
@@ -382,6 +396,7 @@ constexpr std::string_view kindName(FindingKind kind) {
         case FindingKind::UuidChanged: return "uuid_changed";
         case FindingKind::MacsChanged: return "mac_addresses_changed";
         case FindingKind::ForeignOwner: return "foreign_owner";
+        case FindingKind::DuplicateHost: return "duplicate_host";
         case FindingKind::NewHost: return "new_host";
         case FindingKind::GoneHost: return "gone_host";
         case FindingKind::UnreportedHost: return "unreported_host";
@@ -391,7 +406,7 @@ constexpr std::string_view kindName(FindingKind kind) {
 }
 
 std::string jsonHost(const HostFile& f) {
-    std::string out = "\n    {\"host\": " + jsonText(f.host) +
+    std::string out = "\n    {\"host\": " + jsonText(f.host) + ", \"source\": " + jsonText(SourceOf(f)) +
                       ", \"file_time\": " + (f.modified ? jsonText(IsoTime(*f.modified)) : std::string("null"));
     if (!f.identity) {
         return out + ", \"status\": " + jsonText(f.identity.error().text) +
@@ -407,8 +422,8 @@ std::string jsonHost(const HostFile& f) {
         out += hostinfo::CanonicalMac(id.macs[i], room);
         out += '"';
     }
-    return out + "], \"pci_adapters\": " + std::to_string(id.pciAdapters) +
-           ", \"adapters\": " + std::to_string(id.adapters) + "}";
+    const auto count = [](const std::optional<std::size_t>& n) { return n ? std::to_string(*n) : "null"; };
+    return out + "], \"pci_adapters\": " + count(id.pciAdapters) + ", \"adapters\": " + count(id.adapters) + "}";
 }
 
 std::string jsonFinding(const Finding& f, const std::vector<HostFile>& files) {
@@ -439,8 +454,10 @@ void PutInOrder(std::size_t count, unsigned threads, const std::function<std::st
 }
 
 void WriteJson(const std::vector<HostFile>& files, const std::vector<Finding>& findings,
-               const std::function<void(std::string_view)>& put, unsigned threads) {
-    put("{\n  \"hosts\": [");
+               const std::function<void(std::string_view)>& put, unsigned threads, std::string_view time,
+               std::string_view version) {
+    put("{\n  \"report_time\": " + jsonText(time) + ",\n  \"report_version\": " + jsonText(version) +
+        ",\n  \"hosts\": [");
     PutInOrder(
         files.size(), threads, [&](std::size_t i) { return (i == 0 ? "" : ",") + jsonHost(files[i]); }, put);
     put(files.empty() ? "],\n  \"findings\": [" : "\n  ],\n  \"findings\": [");

@@ -26,7 +26,13 @@ struct HostFile {
     std::expected<Identity, base::Error> identity;
     // The file's owner (DOMAIN\NAME), where the system shows owners.
     std::optional<std::string> owner = std::nullopt;
+    // Where the row came from, when not "<host>.txt": the file's own name
+    // (PC01.TXT), or an Intune export's page and row.
+    std::string source = {};
 };
+
+// Where `file`'s row came from: its source, or "<host>.txt".
+std::string SourceOf(const HostFile& file);
 
 // Whether `owner` (DOMAIN\NAME, or a SID's text) is the computer account of
 // `host`, the account a host's own copy to the share runs as: NAME is the
@@ -49,6 +55,7 @@ enum class FindingKind {
     UuidChanged,   // since the earlier report: subject the UUID now, detail the one then
     MacsChanged,   // subject the addresses added, detail those removed (each list blank-separated)
     ForeignOwner,  // subject the host, detail the file's owner: not the host's computer account
+    DuplicateHost,  // subject the host's key (NameKey), its files: more than one of one key
     BadFile,
     StaleFile,
     PartialFile,
@@ -79,8 +86,9 @@ struct Finding {
     std::vector<std::size_t> hosts;  // indices into the files, in their order
 };
 
-// The host of a file name: the name without ".txt", or empty when the name
-// does not end so or has nothing before it.
+// The host of a file name: the name without ".txt" (in any case, as
+// Windows compares names), or empty when the name does not end so or has
+// nothing before it.
 std::string_view HostOf(std::string_view fileName);
 
 // Whether a spreadsheet would take `value`, a CSV field, for a formula (it
@@ -113,6 +121,10 @@ std::string CsvRow(const HostFile& file);
 // words.
 std::string ForConsole(std::string_view text);
 std::string ReasonForConsole(std::string_view text);
+// An owner (DOMAIN\NAME) as Windows names it: the backslash between the
+// two as it is (neither part can hold one), each part as ReasonForConsole
+// gives it.
+std::string OwnerForConsole(std::string_view owner);
 
 // The most hosts a line of the report names: a finding of more gives the
 // count, then the first of them (the CSV and the JSON list them all).
@@ -134,13 +146,17 @@ void OrderFindings(std::vector<Finding>& findings);
 void PutInOrder(std::size_t count, unsigned threads, const std::function<std::string(std::size_t)>& piece,
                 const std::function<void(std::string_view)>& put);
 
-// The document --json writes (docs/collection-report.schema.json): every
+// The document --json writes (docs/collection-report.schema.json): when and
+// by which version it was made, every
 // host's row and every finding, handed to `put` a piece at a time, each
 // host's and each finding's piece whole, the hosts' made on up to `threads`
 // threads (PutInOrder). Text is JSON-escaped; bytes that are not UTF-8
 // become U+FFFD.
+// It says first when it was made (`time`, IsoTime) and by which version
+// of this command.
 void WriteJson(const std::vector<HostFile>& files, const std::vector<Finding>& findings,
-               const std::function<void(std::string_view)>& put, unsigned threads = 1);
+               const std::function<void(std::string_view)>& put, unsigned threads = 1, std::string_view time = {},
+               std::string_view version = {});
 
 // The report's last line: "N hosts, M findings" and the line end.
 std::string CountLine(std::size_t hosts, std::size_t findings);

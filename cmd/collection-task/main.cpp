@@ -13,10 +13,11 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = platform::Arguments(argc, argv);
     if (args.empty()) return task::DailyRun();
     if (args.size() == 1) {
+        if (args[0] == "--summary") return task::Summary();
         if (args[0] == "--check-share") return task::CheckShare();
         if (args[0] == "--prepare-data-folder") return task::PrepareDataFolder();
         if (args[0] == "--delete-task") return task::DeleteTask();
     }
-    platform::PrintMessage("usage: collection-task [--check-share | --prepare-data-folder | --delete-task]");
+    platform::PrintMessage("usage: collection-task [--summary | --check-share | --prepare-data-folder | --delete-task]");
     return 2;
 }

@@ -4,6 +4,10 @@
 #include <array>
 
 #include "base/ascii.h"
+#include "base/iso_time.h"
+#include "document/reader.h"
+#include "hostinfo/mac.h"
+#include "hostinfo/uuid.h"
 #include "platform/windows_names.h"
 
 namespace task {
@@ -139,6 +143,54 @@ std::string FirstLine(std::string_view output, std::size_t limit) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     }
     return out;
+}
+
+namespace {
+
+const std::string* textOf(const std::optional<platform::RegistryData>& value) {
+    return value ? std::get_if<std::string>(&*value) : nullptr;
+}
+
+std::optional<std::string> timeOf(const std::optional<platform::RegistryData>& value) {
+    const std::string* text = textOf(value);
+    if (text == nullptr || !base::ParseIsoTime(*text)) return std::nullopt;
+    return *text;
+}
+
+}  // namespace
+
+document::Summary SummaryOf(std::string_view host, const RecordValues& values) {
+    document::Summary s;
+    s.host = std::string(host.substr(0, document::kMaxSummaryHost));
+    // Cut where a UTF-8 character starts.
+    while (s.host.size() < host.size() && !s.host.empty() && (static_cast<unsigned char>(host[s.host.size()]) & 0xC0) == 0x80)
+        s.host.pop_back();
+    if (const std::string* uuid = textOf(values.uuid); uuid != nullptr && hostinfo::IsCanonicalUuid(*uuid)) {
+        s.uuid = *uuid;
+    }
+    if (values.macs) {
+        if (const auto* macs = std::get_if<std::vector<std::string>>(&*values.macs)) {
+            if (std::all_of(macs->begin(), macs->end(), [](const std::string& m) { return hostinfo::IsCanonicalMac(m); }))
+                s.macs = *macs;
+        }
+    }
+    if (const std::string* version = textOf(values.version); version != nullptr && document::IsVersion(*version)) {
+        s.version = *version;
+    }
+    s.lastRunTime = timeOf(values.lastRunTime);
+    if (values.lastRunStatus) {
+        if (const auto* status = std::get_if<std::uint32_t>(&*values.lastRunStatus)) s.lastRunStatus = *status;
+    }
+    s.lastSuccessTime = timeOf(values.lastSuccessTime);
+    return s;
+}
+
+bool SummaryHealthy(const document::Summary& s, std::int64_t now) {
+    if (!s.lastRunStatus || *s.lastRunStatus != 0 || !s.uuid || s.macs.empty() || !s.lastSuccessTime) return false;
+    const auto success = base::ParseIsoTime(*s.lastSuccessTime);
+    if (!success) return false;
+    const std::int64_t age = now - *success;
+    return age <= kFreshness && age >= -kFreshness;
 }
 
 }  // namespace task

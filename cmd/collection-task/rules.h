@@ -7,6 +7,7 @@
 // may steer these.
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "document/summary.h"
+#include "platform/registry.h"
 
 namespace task {
 
@@ -73,5 +76,31 @@ std::expected<std::string, base::Error> PartialName(std::string_view target, con
 // cut where a UTF-8 character starts, control characters as blanks: the
 // message the run's record keeps.
 std::string FirstLine(std::string_view output, std::size_t limit);
+
+// The run's record as the registry holds it, each value absent when it is
+// not there.
+struct RecordValues {
+    std::optional<platform::RegistryData> uuid;            // Uuid
+    std::optional<platform::RegistryData> macs;            // MacAddresses
+    std::optional<platform::RegistryData> version;         // Version
+    std::optional<platform::RegistryData> lastRunTime;     // LastRunTime
+    std::optional<platform::RegistryData> lastRunStatus;   // LastRunStatus
+    std::optional<platform::RegistryData> lastSuccessTime;  // LastSuccessTime
+};
+
+// The summary of `host`'s record: each value only as collection-task
+// writes it (type and form), null otherwise; the addresses only when every
+// one is canonical. `host` is cut to document::kMaxSummaryHost bytes.
+document::Summary SummaryOf(std::string_view host, const RecordValues& values);
+
+// How recent the last good run must be for --summary to end with 0: the
+// task runs daily, so two days let one missed run (a host off for a day)
+// pass and still show a host whose task stopped running within two.
+inline constexpr std::int64_t kFreshness = 2 * 86400;
+
+// Whether the summary shows a healthy host at `now` (seconds since 1970):
+// its last run ended with 0, it has an identity, and its last good run is
+// within kFreshness of now, either way (a clock set back is no fresher).
+bool SummaryHealthy(const document::Summary& summary, std::int64_t now);
 
 }  // namespace task

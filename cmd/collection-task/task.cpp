@@ -9,7 +9,10 @@
 
 #include "cmd/collection-task/data_folder_rules.h"
 #include "cmd/collection-task/rules.h"
+#include "base/iso_time.h"
 #include "document/reader.h"
+#include "document/summary.h"
+#include "hostinfo/mac.h"
 #include "platform/child.h"
 #include "platform/console.h"
 #include "platform/data_folder.h"
@@ -48,6 +51,7 @@ struct Record {
     std::string time;
     std::optional<std::uint32_t> collectionStatus;  // none when it never ran
     std::string push = "skipped";                   // copied, none (no share), skipped, failed
+    std::optional<document::Identity> identity;     // of the collection.txt the run wrote and checked
 };
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -71,18 +75,13 @@ std::expected<std::optional<std::string>, std::string> shareSetting() {
     return std::move(share);
 }
 
-// collection.txt, as the run wrote it, to <share>\<host>.txt: under a name
-// nobody else can have chosen (128 random bits, created exclusively), then
-// renamed over the host's file. The failure's text.
-std::optional<std::string> push(const std::string& share, const std::string& dataFolder) {
+// `bytes`, collection.txt as the run wrote it, to <share>\<host>.txt: under a
+// name nobody else can have chosen (128 random bits, created exclusively),
+// then renamed over the host's file. The failure's text.
+std::optional<std::string> push(const std::string& share, const std::string& bytes) {
     auto host = platform::ComputerName();
     if (!host) return host.error().text;
     if (auto why = HostNameRefusal(*host)) return "the computer name " + quoted(*host) + " " + *why;
-    // Read once, through a handle nobody may write through meanwhile, and
-    // checked through it: the bytes pushed are those that were checked.
-    const auto bytes = platform::ReadRecord(dataFolder + "\\" + std::string(kRecordName), document::kMaxDocumentSize,
-                                            dataFolderRules());
-    if (!bytes) return "read " + bytes.error().text;
     // Every folder along a drive path held as itself until the copy is in.
     const auto folders = platform::HoldFolders(ShareFoldersAlong(share));
     if (!folders) return folders.error().text;
@@ -91,7 +90,7 @@ std::optional<std::string> push(const std::string& share, const std::string& dat
     if (!partial) return partial.error().text;
     auto pending = platform::CreatePendingFileNamed(target, *partial);
     if (!pending) return pending.error().text;
-    if (auto err = platform::WriteAll(pending->file, target, *bytes)) {
+    if (auto err = platform::WriteAll(pending->file, target, bytes)) {
         platform::DiscardPendingFile(*pending);
         return err->text;
     }
@@ -140,6 +139,22 @@ int run(Record& record, Output& out) {
     record.collectionStatus = ran->status;
     // A failed run copies nothing: the share keeps the last good file.
     if (ran->status != 0) return static_cast<int>(ran->status);
+    // Read once, through a handle nobody may write through meanwhile, and
+    // checked through it, then read as a document: the identity recorded
+    // and the bytes pushed are those that were checked.
+    const auto bytes = platform::ReadRecord(dataFolder + "\\" + std::string(kRecordName), document::kMaxDocumentSize,
+                                            dataFolderRules());
+    if (!bytes) {
+        out.say("failed to read collection.txt: " + bytes.error().text);
+        return kCannotStart;
+    }
+    auto identity = document::ReadDocument(*bytes);
+    if (!identity) {
+        out.say("failed to read collection.txt: " + dataFolder + "\\" + std::string(kRecordName) + ": " +
+                identity.error().text);
+        return kCannotStart;
+    }
+    record.identity = std::move(*identity);
     auto share = shareSetting();
     std::optional<std::string> failed;
     if (!share) {
@@ -148,7 +163,7 @@ int run(Record& record, Output& out) {
         record.push = "none";
         return 0;
     } else {
-        failed = push(**share, dataFolder);
+        failed = push(**share, *bytes);
     }
     if (failed) {
         record.push = "failed";
@@ -160,7 +175,9 @@ int run(Record& record, Output& out) {
 }
 
 // The run's record, where management tools look: the last run's time, its
-// status, collection.exe's, the push's and the first line of its messages.
+// status, collection.exe's, the push's and the first line of its messages;
+// after a run that ended with 0, the identity it found and its time. A
+// failed run leaves those of the last good one.
 std::optional<base::Error> keep(const Record& record, int status, const Output& out) {
     std::vector<platform::RegistryValue> values = {
         {"LastRunTime", record.time},
@@ -168,6 +185,14 @@ std::optional<base::Error> keep(const Record& record, int status, const Output& 
         {"LastRunPush", record.push},
         {"LastRunMessage", FirstLine(out.printed, kMessageLimit)},
     };
+    if (status == 0 && record.identity) {
+        std::vector<std::string> macs;
+        for (const hostinfo::MacOctets& mac : record.identity->macs) macs.push_back(hostinfo::CanonicalMac(mac));
+        values.push_back({"Uuid", record.identity->uuid});
+        values.push_back({"MacAddresses", std::move(macs)});
+        values.push_back({"Version", record.identity->version});
+        values.push_back({"LastSuccessTime", record.time});
+    }
     std::vector<std::string_view> absent;
     if (record.collectionStatus) {
         values.push_back({"LastRunCollectionStatus", *record.collectionStatus});
@@ -187,6 +212,41 @@ int DailyRun() {
     // The record failing changes nothing of the run's outcome, which stands.
     if (auto err = keep(record, status, out)) platform::PrintMessage("failed to record the run: " + err->text);
     return status;
+}
+
+int Summary() {
+    const auto read = [](std::string_view name) -> std::expected<std::optional<platform::RegistryData>, base::Error> {
+        auto value = platform::ReadMachineValue(kKey, name);
+        // A value of a type the task never writes is none of its own.
+        if (!value && value.error().kind == base::ErrorKind::kRefused) return std::nullopt;
+        return value;
+    };
+    RecordValues values;
+    const std::pair<std::string_view, std::optional<platform::RegistryData>*> names[] = {
+        {"Uuid", &values.uuid},
+        {"MacAddresses", &values.macs},
+        {"Version", &values.version},
+        {"LastRunTime", &values.lastRunTime},
+        {"LastRunStatus", &values.lastRunStatus},
+        {"LastSuccessTime", &values.lastSuccessTime},
+    };
+    for (const auto& [name, into] : names) {
+        auto value = read(name);
+        if (!value) {
+            platform::PrintMessage("failed to read the record: " + value.error().text);
+            return 1;
+        }
+        *into = std::move(*value);
+    }
+    auto host = platform::ComputerName();
+    if (!host) {
+        platform::PrintMessage("failed to read the record: " + host.error().text);
+        return 1;
+    }
+    const document::Summary summary = SummaryOf(*host, values);
+    platform::PrintMessage(document::SummaryLine(summary) + "\r\n");
+    const auto now = base::ParseIsoTime(platform::UtcTimeNow());
+    return now && SummaryHealthy(summary, *now) ? 0 : 1;
 }
 
 int CheckShare() {

@@ -11,6 +11,12 @@ namespace task {
 // but collection.txt could not be copied to the share.
 int DailyRun();
 
+// The run's record as one line of JSON (document::SummaryLine), for Intune
+// Remediations' detection script: 0 when the host is healthy
+// (SummaryHealthy), 1 otherwise or when the record cannot be read. It
+// starts nothing and writes nothing.
+int Summary();
+
 // The share the package was given, against the rule the run applies: 0
 // when there is none or it is taken, 3 when it is refused.
 int CheckShare();

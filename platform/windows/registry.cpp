@@ -140,7 +140,9 @@ std::expected<std::optional<RegistryData>, base::Error> ReadMachineValue(std::st
         if (!read) return std::unexpected(notA(key, name, "is not text"));
         return RegistryData{std::move(*read)};
     }
-    return std::unexpected(notA(key, name, "is not a REG_SZ, REG_DWORD or REG_MULTI_SZ value"));
+    base::Error refused = notA(key, name, "is not a REG_SZ, REG_DWORD or REG_MULTI_SZ value");
+    refused.kind = base::ErrorKind::kRefused;
+    return std::unexpected(std::move(refused));
 }
 
 std::optional<base::Error> WriteMachineValues(std::string_view key, std::span<const RegistryValue> values,

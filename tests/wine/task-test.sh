@@ -26,6 +26,7 @@ scenario=$(cd "$5" && pwd) failing=$(cd "$6" && pwd) task_exe=$7 hold_file=$8 pa
 set -o errtrace
 trap 'echo "FAILED: line $LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' ERR
 here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
 source "$here/lib.sh"
 new_sandbox "$standin"
 
@@ -100,6 +101,26 @@ windir=C:\windows'
   fail "the record's time: $(value LastRunTime)"
 echo "a good run: collection.txt, System32's PowerShell with the task's environment only (TEMP its own), its record"
 
+# The identity in the record, from the collection.txt the run wrote: Uuid,
+# MacAddresses (in its order), Version, and LastSuccessTime, the good run's
+# time; what --summary prints of it, one line the summary's schema takes
+# and that agrees with the file, ending with 0; the values the inventory
+# class reads, each of the type it reads.
+identity=$(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); h=d["hostinfo_value"]; print(h["uuid"] + "/" + "\\0".join(h["mac_addresses"]) + "/" + d["version"])' "$data/collection.txt")
+[ "$(value Uuid)/$(value MacAddresses)/$(value Version)" = "$identity" ] ||
+  fail "the identity recorded: $(value Uuid)/$(value MacAddresses)/$(value Version), not $identity"
+good_time=$(value LastRunTime)
+[ "$(value LastSuccessTime)" = "$good_time" ] || fail "LastSuccessTime $(value LastSuccessTime), not the run's $good_time"
+cp "$data/collection.txt" "$tmp/good.collection.txt"
+[ "$(task "$scenario" "" --summary)" = 0 ] || fail "--summary after a good run: $(cat "$tmp/stdout")"
+[ ! -e "$tmp/calls.log" ] || fail "--summary ran collection.exe"
+python3 "$root/tests/release/check-summary.py" "$root/docs/collection-summary.schema.json" "$tmp/stdout" \
+  "$data/collection.txt" "$host" || fail "the summary: $(cat "$tmp/stdout")"
+"$wine" reg query 'HKLM\Software\collection' /reg:64 >"$tmp/record" 2>/dev/null
+python3 "$root/tests/release/check-mof.py" "$root/packaging/collection.mof" "$tmp/record" ||
+  fail "the inventory class and the record: $(cat "$tmp/record")"
+echo "the identity recorded; --summary: one line the schema takes, agreeing with collection.txt, 0; the inventory class's values"
+
 # The temporary folder: what a stopped run left there goes before the next
 # run, each entry as itself; a link there is never followed (Wine opens a
 # Unix link as what it leads to, so the run refuses it, and what it leads to
@@ -120,12 +141,24 @@ echo "the temporary folder: what a stopped run left removed; a link there refuse
 
 # A failing run: collection.exe's status and message pass through, and the
 # record keeps them.
+good_time=$(value LastSuccessTime)
+cp "$data/collection.txt" "$tmp/good.collection.txt"
 [ "$(task "$failing")" = 1 ] || fail "a failing run did not end with 1"
 cmp -s "$tmp/stdout" "$failing/expect.stdout" || fail "a failing run's message: $(cat "$tmp/stdout")"
 [ "$(value LastRunStatus)/$(value LastRunCollectionStatus)/$(value LastRunPush)" = "0x1/0x1/skipped" ] ||
   fail "the record of a failing run: $(value LastRunStatus)/$(value LastRunCollectionStatus)/$(value LastRunPush)"
 [ "$(value LastRunMessage)" = "$(cat "$failing/expect.stdout")" ] || fail "the record's message: $(value LastRunMessage)"
 echo "a failing run: 1 and its message passed through and recorded"
+
+# A failed run leaves the identity and LastSuccessTime of the last good one,
+# and --summary says so, ending with 1.
+[ "$(value Uuid)/$(value MacAddresses)/$(value Version)" = "$identity" ] || fail "a failed run changed the identity"
+[ "$(value LastSuccessTime)" = "$good_time" ] || fail "a failed run changed LastSuccessTime: $(value LastSuccessTime)"
+[ "$(task "$scenario" "" --summary)" = 1 ] || fail "--summary after a failed run did not end with 1: $(cat "$tmp/stdout")"
+python3 "$root/tests/release/check-summary.py" "$root/docs/collection-summary.schema.json" "$tmp/stdout" \
+  "$tmp/good.collection.txt" "$host" || fail "the summary after a failed run: $(cat "$tmp/stdout")"
+grep -q '"last_run_status":1,"last_success_time":"'"$good_time"'"}' "$tmp/stdout" || fail "the summary after a failed run: $(cat "$tmp/stdout")"
+echo "a failed run: the last good identity and LastSuccessTime stay; --summary says so and ends with 1"
 
 # Its own failures: 2, and nothing of collection.exe ran.
 refused() {
@@ -228,7 +261,8 @@ echo "Share values with a quote, &, %, relative, .., a device, not REG_SZ: 3, no
 
 # A collection.txt someone holds open for writing and forges (its bytes put
 # back whenever they change, between collection.exe's end and the push): its
-# bytes are never pushed; the push refuses it (3) and the record says why.
+# bytes are never pushed nor recorded as the identity: the run refuses it
+# (2), the record says why and keeps the last good identity.
 printf '{"forged": true}' >"$tmp/forged"
 rm -f "$tmp/ready" "$tmp/go" "$share/$host.txt"
 "$wine" "$hold_file" "$(winpath "$data/collection.txt")" "$(winpath "$tmp/ready")" "$(winpath "$tmp/go")" \
@@ -239,14 +273,15 @@ for _ in $(seq 300); do [ -e "$tmp/ready" ] && break; sleep 0.1; done
 status=$(task "$scenario")
 touch "$tmp/go"
 wait "$held" || true
-[ "$status" = 3 ] || fail "a run with collection.txt held open to forge it ended with $status"
-grep -q '^failed to copy to the share: read C:\\ProgramData\\collection\\collection.txt: ' "$tmp/stdout" ||
+[ "$status" = 2 ] || fail "a run with collection.txt held open to forge it ended with $status"
+grep -q '^failed to read collection.txt: C:\\ProgramData\\collection\\collection.txt: ' "$tmp/stdout" ||
   fail "a forged collection.txt: $(cat "$tmp/stdout")"
 [ ! -e "$share/$host.txt" ] || fail "the share got the forged collection.txt: $(cat "$share/$host.txt")"
-[ "$(value LastRunPush)" = failed ] || fail "the record of a forged collection.txt: $(value LastRunPush)"
+[ "$(value LastRunPush)/$(value Uuid)" = "skipped/${identity%%/*}" ] ||
+  fail "the record of a forged collection.txt: $(value LastRunPush)/$(value Uuid)"
 [ "$(task "$scenario")" = 0 ] || fail "the run after the forger ended: $(cat "$tmp/stdout")"
 cmp -s "$data/collection.txt" "$share/$host.txt" || fail "the run after the forger pushed no copy"
-echo "a collection.txt held open and forged: never pushed, 3, recorded"
+echo "a collection.txt held open and forged: never pushed nor recorded as the identity, 2, recorded"
 
 # A share given as a drive path is opened folder by folder, each as itself:
 # a link among its folders refuses the copy (3) and nothing is written
