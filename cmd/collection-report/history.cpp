@@ -1,11 +1,14 @@
 #include "cmd/collection-report/history.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "base/ascii.h"
+#include "base/json_scan.h"
+#include "base/json_stream.h"
 #include "cmd/collection-report/csv_reader.h"
 #include "document/reader.h"
 #include "hostinfo/mac.h"
@@ -86,54 +89,180 @@ std::string NameKey(std::string_view name) {
     return base::LowerAscii(name.substr(0, dot));
 }
 
+namespace {
+
+// A row's fields (as kEarlierColumns names them, the addresses blank-
+// separated) as an earlier host, or why it is not one.
+std::expected<EarlierHost, std::string> earlierHost(const std::array<std::string_view, 5>& field) {
+    EarlierHost h;
+    h.host = std::string(field[0]);
+    if (h.host.empty()) return std::unexpected("no host");
+    if (h.host.size() > kMaxName) return std::unexpected("a host name longer than " + std::to_string(kMaxName) + " bytes");
+    h.fileTime = std::string(field[1].substr(0, 64));
+    h.ok = base::LowerAscii(trimmed(field[4])) == "ok";
+    if (!h.ok) return h;
+    h.uuid = base::LowerAscii(trimmed(field[2]));
+    if (!hostinfo::IsCanonicalUuid(h.uuid)) return std::unexpected("the uuid is not one");
+    std::string_view macs = field[3];
+    while (!(macs = trimmed(macs)).empty()) {
+        const std::size_t end = std::min(macs.find_first_of(" \t"), macs.size());
+        const std::string mac = base::LowerAscii(macs.substr(0, end));
+        macs.remove_prefix(end);
+        if (!hostinfo::IsCanonicalMac(mac)) return std::unexpected("a MAC address that is not one");
+        if (h.macs.size() == document::kMaxMacAddresses) {
+            return std::unexpected("more than " + std::to_string(document::kMaxMacAddresses) + " MAC addresses");
+        }
+        h.macs.push_back(*hostinfo::ParseMac(mac));
+    }
+    std::sort(h.macs.begin(), h.macs.end());
+    h.macs.erase(std::unique(h.macs.begin(), h.macs.end()), h.macs.end());
+    return h;
+}
+
+// A host's object of the report's own JSON (the "hosts" of --json): its
+// fields as the CSV's, or why it is not one. Members other than these are
+// passed over.
+std::expected<EarlierHost, std::string> earlierHostOfJson(std::string_view object) {
+    namespace json = base::json;
+    json::Cursor c{object};
+    std::array<std::string, 5> text;
+    std::array<bool, 5> seen{};
+    const auto failed = [](const base::Error& e) { return std::unexpected(e.text); };
+    auto more = json::Open(c);
+    if (!more) return failed(more.error());
+    std::string key;
+    while (*more) {
+        if (auto err = json::ToKey(c)) return failed(*err);
+        if (auto err = json::String(c, &key)) return failed(*err);
+        if (auto err = json::Colon(c)) return failed(*err);
+        std::size_t k = 0;
+        while (k < kEarlierColumns.size() && kEarlierColumns[k] != key) ++k;
+        if (k < kEarlierColumns.size()) {
+            if (seen[k]) return std::unexpected("two \"" + key + "\" members");
+            seen[k] = true;
+            const char first = c.s[c.i];
+            if (first == 'n') {
+                if (auto err = json::Literal(c, "null")) return failed(*err);
+            } else if (first == '"' && k != 3) {
+                // The bound CsvReader puts on a field.
+                json::Cursor end = c;
+                if (auto err = json::String(end, nullptr)) return failed(*err);
+                if (end.i - c.i > kMaxCsvField) return std::unexpected("\"" + key + "\" is too long");
+                if (auto err = json::String(c, &text[k])) return failed(*err);
+            } else if (first == '[' && k == 3) {
+                auto item = json::Open(c);
+                if (!item) return failed(item.error());
+                std::string mac;
+                while (*item) {
+                    if (auto err = json::ToToken(c)) return failed(*err);
+                    if (c.s[c.i] != '"') return std::unexpected("a MAC address that is not one");
+                    if (auto err = json::String(c, &mac)) return failed(*err);
+                    if (mac.find_first_of(" \t") != std::string::npos) return std::unexpected("a MAC address that is not one");
+                    if (!text[3].empty()) text[3] += ' ';
+                    text[3] += mac;
+                    if (text[3].size() > kMaxCsvField) return std::unexpected("\"mac_addresses\" is too long");
+                    item = json::Next(c, ']');
+                    if (!item) return failed(item.error());
+                }
+            } else {
+                return std::unexpected("\"" + key + "\" is of the wrong type");
+            }
+        } else if (auto err = json::SkipValue(c)) {
+            return failed(*err);
+        }
+        more = json::Next(c, '}');
+        if (!more) return failed(more.error());
+    }
+    for (std::size_t k = 0; k < kEarlierColumns.size(); ++k) {
+        if (!seen[k]) return std::unexpected("no \"" + std::string(kEarlierColumns[k]) + "\"");
+    }
+    return earlierHost({text[0], text[1], text[2], text[3], text[4]});
+}
+
+// The rows of an earlier report's CSV, row by row.
+struct EarlierCsv {
+    explicit EarlierCsv(std::vector<EarlierHost>& into) : hosts(into) {}
+    std::vector<EarlierHost>& hosts;
+    std::array<std::size_t, std::size(kEarlierColumns)> at{};
+    bool haveHeader = false;
+    CsvReader csv;
+
+    std::optional<base::Error> row(std::vector<std::string>& fields, std::size_t line) {
+        if (!haveHeader) {
+            for (std::size_t c = 0; c < std::size(kEarlierColumns); ++c) {
+                at[c] = column(fields, kEarlierColumns[c]);
+                if (at[c] == kNoColumn) return atLine(line, "no column " + std::string(kEarlierColumns[c]) + " in the header");
+            }
+            haveHeader = true;
+            return std::nullopt;
+        }
+        std::array<std::string_view, 5> field;
+        for (std::size_t c = 0; c < field.size(); ++c) {
+            field[c] = at[c] < fields.size() ? value(fields[at[c]]) : std::string_view{};
+        }
+        auto h = earlierHost(field);
+        if (!h) return atLine(line, h.error());
+        hosts.push_back(std::move(*h));
+        return std::nullopt;
+    }
+    CsvRowSink sink() {
+        return [this](std::vector<std::string>& fields, std::size_t line) { return row(fields, line); };
+    }
+    std::optional<base::Error> finish() {
+        if (auto err = csv.Finish(sink())) return err;
+        if (!haveHeader) return base::Error{"line 1: no header"};
+        return std::nullopt;
+    }
+};
+
+// The most of a file looked at to tell a JSON from a CSV: blanks before the
+// first byte beyond that are neither.
+constexpr std::size_t kHead = 4096;
+
+}  // namespace
+
 std::expected<std::vector<EarlierHost>, base::Error> ReadEarlierReport(const Reader& read) {
     std::vector<EarlierHost> hosts;
-    std::size_t at[std::size(kEarlierColumns)] = {};
-    bool haveHeader = false;
-    const auto err =
-        eachRow(read, [&](std::vector<std::string>& fields, std::size_t line) -> std::optional<base::Error> {
-            if (!haveHeader) {
-                for (std::size_t c = 0; c < std::size(kEarlierColumns); ++c) {
-                    at[c] = column(fields, kEarlierColumns[c]);
-                    if (at[c] == kNoColumn)
-                        return atLine(line, "no column " + std::string(kEarlierColumns[c]) + " in the header");
-                }
-                haveHeader = true;
-                return std::nullopt;
-            }
-            const auto field = [&](std::size_t c) -> std::string_view {
-                return at[c] < fields.size() ? value(fields[at[c]]) : std::string_view{};
-            };
-            EarlierHost h;
-            h.host = std::string(field(0));
-            if (h.host.empty()) return atLine(line, "no host");
-            if (h.host.size() > kMaxName)
-                return atLine(line, "a host name longer than " + std::to_string(kMaxName) + " bytes");
-            h.fileTime = std::string(field(1).substr(0, 64));
-            h.ok = base::LowerAscii(trimmed(field(4))) == "ok";
-            if (h.ok) {
-                h.uuid = base::LowerAscii(trimmed(field(2)));
-                if (!hostinfo::IsCanonicalUuid(h.uuid)) return atLine(line, "the uuid is not one");
-                std::string_view macs = field(3);
-                while (!(macs = trimmed(macs)).empty()) {
-                    const std::size_t end = std::min(macs.find_first_of(" \t"), macs.size());
-                    const std::string mac = base::LowerAscii(macs.substr(0, end));
-                    macs.remove_prefix(end);
-                    if (!hostinfo::IsCanonicalMac(mac)) return atLine(line, "a MAC address that is not one");
-                    if (h.macs.size() == document::kMaxMacAddresses) {
-                        return atLine(line,
-                                      "more than " + std::to_string(document::kMaxMacAddresses) + " MAC addresses");
-                    }
-                    h.macs.push_back(*hostinfo::ParseMac(mac));
-                }
-                std::sort(h.macs.begin(), h.macs.end());
-                h.macs.erase(std::unique(h.macs.begin(), h.macs.end()), h.macs.end());
-            }
-            hosts.push_back(std::move(h));
+    EarlierCsv csv(hosts);
+    const CsvRowSink row = csv.sink();
+    base::json::ElementStream stream(
+        "hosts", kMaxHostObject, [&](std::string_view object, std::size_t index) -> std::optional<base::Error> {
+            auto h = earlierHostOfJson(object);
+            if (!h) return base::Error{"host " + std::to_string(index + 1) + ": " + h.error()};
+            hosts.push_back(std::move(*h));
             return std::nullopt;
         });
+    // The report's own JSON begins with '{' (after blanks or a byte-order
+    // mark); its CSV never does, since its header names columns. The first
+    // pieces are held until that byte tells which it is.
+    enum class Kind { Unknown, Csv, Json } kind = Kind::Unknown;
+    std::string head;
+    std::optional<base::Error> failed;
+    const auto feed = [&](std::string_view piece) {
+        failed = kind == Kind::Json ? stream.Feed(piece) : csv.csv.Feed(piece, row);
+        return !failed;
+    };
+    const auto decide = [&](bool atEnd) {
+        std::size_t i = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+        while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) ++i;
+        if (i == head.size() && head.size() < kHead && !atEnd) return true;
+        kind = i < head.size() && head[i] == '{' ? Kind::Json : Kind::Csv;
+        return feed(head);
+    };
+    const auto err = read([&](std::string_view piece) {
+        if (kind != Kind::Unknown) return feed(piece);
+        head.append(piece);
+        return decide(false);
+    });
     if (err) return std::unexpected(*err);
-    if (!haveHeader) return std::unexpected(base::Error{"line 1: no header"});
+    if (!failed && kind == Kind::Unknown) decide(true);
+    if (failed) return std::unexpected(*failed);
+    if (kind == Kind::Json) {
+        if (auto bad = stream.Finish()) return std::unexpected(*bad);
+        if (!stream.Found()) return std::unexpected(base::Error{"no \"hosts\" in the report's JSON"});
+    } else if (auto bad = csv.finish()) {
+        return std::unexpected(*bad);
+    }
     std::stable_sort(hosts.begin(), hosts.end(),
                      [](const EarlierHost& a, const EarlierHost& b) { return NameKey(a.host) < NameKey(b.host); });
     // Two rows of one key, as two files of one key give (PC01.txt beside

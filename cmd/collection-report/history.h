@@ -4,6 +4,7 @@
 // and the hosts an inventory expects (--expect). Both files are untrusted:
 // what is kept of a row is bounded, and the error says the line at fault.
 
+#include <array>
 #include <cstddef>
 #include <expected>
 #include <string>
@@ -35,10 +36,17 @@ struct EarlierHost {
 
 // The header names an earlier report is read by (in any order, any case,
 // among other columns).
-inline constexpr std::string_view kEarlierColumns[] = {"host", "file_time", "uuid", "mac_addresses", "status"};
+inline constexpr std::array<std::string_view, 5> kEarlierColumns = {"host", "file_time", "uuid", "mac_addresses",
+                                                                    "status"};
 
-// The rows of the earlier report whose CSV is handed over a piece at a time
-// by `read` (the CSV --csv writes, or a spreadsheet's copy of it), sorted by
+// The largest host's object a --json report holds that is read back: one
+// of a host's most MAC addresses with room to spare.
+inline constexpr std::size_t kMaxHostObject = std::size_t{1} << 20;
+
+// The rows of the earlier report handed over a piece at a time by `read`:
+// the CSV --csv writes, or a spreadsheet's copy of it, or the JSON --json
+// writes (its "hosts", each an object of at most kMaxHostObject bytes;
+// nothing else of it is kept), sorted by
 // NameKey, one row of a key kept (marked `duplicated` when it had more). A missing column, a row of status
 // "ok" whose UUID or address is not one: an error with its line.
 std::expected<std::vector<EarlierHost>, base::Error> ReadEarlierReport(

@@ -305,9 +305,10 @@ std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, in
         case FindingKind::SharedUuid: line = "shared uuid " + f.subject; break;
         case FindingKind::PlaceholderUuid: line = "placeholder uuid " + f.subject + " (" + f.detail + ")"; break;
         case FindingKind::SharedMac: line = "shared mac " + f.subject; break;
-        case FindingKind::BadFile: return "bad file " + ForConsole(f.subject) + ".txt: " + ReasonForConsole(f.detail);
+        case FindingKind::BadFile:
+            return "bad file " + ForConsole(SourceOf(files[f.hosts[0]])) + ": " + ReasonForConsole(f.detail);
         case FindingKind::StaleFile:
-            return "stale file " + ForConsole(f.subject) + ".txt: written " + f.detail + ", more than " +
+            return "stale file " + ForConsole(SourceOf(files[f.hosts[0]])) + ": written " + f.detail + ", more than " +
                    std::to_string(staleDays) + " days ago";
         case FindingKind::PartialFile:
             return "partial file " + ForConsole(f.subject) + ": written " +
@@ -322,7 +323,7 @@ std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, in
                    (f.subject.empty() ? "none" : ReasonForConsole(f.subject)) + "; removed " +
                    (f.detail.empty() ? "none" : ReasonForConsole(f.detail));
         case FindingKind::ForeignOwner:
-            return "foreign owner " + ForConsole(f.subject) + ".txt: " + OwnerForConsole(f.detail) +
+            return "foreign owner " + ForConsole(SourceOf(files[f.hosts[0]])) + ": " + OwnerForConsole(f.detail) +
                    ", not the host's computer account";
         case FindingKind::DuplicateHost: {
             std::string names;
