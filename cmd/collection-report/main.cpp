@@ -13,6 +13,7 @@
 #include "cmd/collection-report/chunked_output.h"
 #include "cmd/collection-report/comparisons.h"
 #include "cmd/collection-report/folder_reader.h"
+#include "cmd/collection-report/intune_reader.h"
 #include "cmd/collection-report/report.h"
 #include "platform/arguments.h"
 #include "platform/console.h"
@@ -23,8 +24,8 @@ namespace {
 constexpr int kFindings = 1;
 constexpr int kCannot = 2;
 constexpr std::string_view kUsage =
-    "usage: collection-report [--days N] [--since EARLIER.csv] [--expect FILE] [--csv FILE] [--json FILE] [--threads "
-    "N] FOLDER";
+    "usage: collection-report [--days N] [--since EARLIER.csv|EARLIER.json] [--expect FILE] [--csv FILE] [--json FILE] "
+    "[--threads N] FOLDER | --intune PAGE.json...";
 constexpr std::string_view kNoOutput = "cannot write the findings to standard output";
 
 struct Options {
@@ -37,6 +38,8 @@ struct Options {
     std::string sincePath;
     std::string expectPath;
     std::string folder;
+    bool intune = false;
+    std::vector<std::string> pages;  // with --intune
 };
 
 int cannot(const std::string& what) {
@@ -92,6 +95,8 @@ std::expected<Options, base::Error> parseArguments(const std::vector<std::string
             } else {
                 return std::unexpected(usage("--threads takes a whole number from 1 to 64"));
             }
+        } else if (a == "--intune") {
+            o.intune = true;
         } else if (a == "--help" || a == "--version") {
             (a == "--help" ? o.help : o.version) = true;
             return o;
@@ -99,12 +104,20 @@ std::expected<Options, base::Error> parseArguments(const std::vector<std::string
             // What the user typed is shown as typed; only text from the
             // files is escaped.
             return std::unexpected(usage("unknown option " + a));
+        } else if (o.intune) {
+            if (a.empty()) return std::unexpected(usage("an Intune export's page needs a file name"));
+            o.pages.push_back(a);
         } else if (haveFolder) {
             return std::unexpected(usage("one folder only"));
         } else {
             o.folder = a;
             haveFolder = true;
         }
+    }
+    if (o.intune) {
+        if (haveFolder) return std::unexpected(usage("a folder or --intune, not both"));
+        if (o.pages.empty()) return std::unexpected(usage("--intune needs the export's pages"));
+        return o;
     }
     if (!haveFolder || o.folder.empty()) return std::unexpected(usage("no folder given"));
     return o;
@@ -127,7 +140,8 @@ int main(int argc, char** argv) {
     const auto against = report::ReadComparisons(options->sincePath, options->expectPath);
     if (!against) return cannot(against.error().text);
     const unsigned threads = options->threads != 0 ? options->threads : defaultThreads();
-    const auto folder = report::ReadFolder(options->folder, threads);
+    const auto folder =
+        options->intune ? report::ReadIntune(options->pages, threads) : report::ReadFolder(options->folder, threads);
     if (!folder) return cannot(folder.error().text);
     const std::vector<report::HostFile>& files = folder->files;
     if (!options->csvPath.empty()) {

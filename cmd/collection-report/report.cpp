@@ -299,6 +299,17 @@ std::string OwnerForConsole(std::string_view owner) {
     return ReasonForConsole(owner.substr(0, slash)) + "\\" + ReasonForConsole(owner.substr(slash + 1));
 }
 
+namespace {
+
+// A file as a line names it ("file PC01.txt"), or an Intune export's row
+// ("row PC01 (page-1.json row 3)").
+std::string named(const HostFile& f) {
+    if (f.intuneRow) return "row " + ForConsole(f.host) + " (" + ReasonForConsole(f.source) + ")";
+    return "file " + ForConsole(SourceOf(f));
+}
+
+}  // namespace
+
 std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, int staleDays) {
     std::string line;
     switch (f.kind) {
@@ -306,9 +317,9 @@ std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, in
         case FindingKind::PlaceholderUuid: line = "placeholder uuid " + f.subject + " (" + f.detail + ")"; break;
         case FindingKind::SharedMac: line = "shared mac " + f.subject; break;
         case FindingKind::BadFile:
-            return "bad file " + ForConsole(SourceOf(files[f.hosts[0]])) + ": " + ReasonForConsole(f.detail);
+            return "bad " + named(files[f.hosts[0]]) + ": " + ReasonForConsole(f.detail);
         case FindingKind::StaleFile:
-            return "stale file " + ForConsole(SourceOf(files[f.hosts[0]])) + ": written " + f.detail + ", more than " +
+            return "stale " + named(files[f.hosts[0]]) + ": written " + f.detail + ", more than " +
                    std::to_string(staleDays) + " days ago";
         case FindingKind::PartialFile:
             return "partial file " + ForConsole(f.subject) + ": written " +
@@ -327,9 +338,12 @@ std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, in
                    ", not the host's computer account";
         case FindingKind::DuplicateHost: {
             std::string names;
-            for (const std::size_t i : f.hosts) names += " " + ForConsole(SourceOf(files[i]));
+            for (const std::size_t i : f.hosts) {
+                names += " " + (files[i].intuneRow ? ReasonForConsole("(" + files[i].source + ")") : ForConsole(SourceOf(files[i])));
+            }
+            const bool rows = files[f.hosts[0]].intuneRow;
             return "duplicate host " + ForConsole(f.subject) + ": " + std::to_string(f.hosts.size()) +
-                   " files, neither taken for --since or --expect:" + names;
+                   (rows ? " rows" : " files") + ", none taken for --since or --expect:" + names;
         }
         case FindingKind::NewHost:
             return "new host " + ForConsole(f.subject) + ": a file now, no row in the earlier report";

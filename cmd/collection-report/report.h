@@ -29,6 +29,7 @@ struct HostFile {
     // Where the row came from, when not "<host>.txt": the file's own name
     // (PC01.TXT), or an Intune export's page and row.
     std::string source = {};
+    bool intuneRow = false;  // a row of an Intune export, not a file
 };
 
 // Where `file`'s row came from: its source, or "<host>.txt".

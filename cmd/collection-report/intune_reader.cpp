@@ -1,0 +1,187 @@
+#include "cmd/collection-report/intune_reader.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "base/iso_time.h"
+#include "base/json_scan.h"
+#include "base/json_stream.h"
+#include "base/parallel.h"
+#include "document/summary.h"
+#include "hostinfo/mac.h"
+#include "platform/folder.h"
+
+namespace report {
+
+namespace {
+
+namespace json = base::json;
+
+// A page is read this much at a time.
+constexpr std::size_t kPiece = std::size_t{256} * 1024;
+// A computer name is at most 15 characters, a DNS name at most 255.
+constexpr std::size_t kMaxName = 255;
+
+// What a row holds that the report reads.
+struct Row {
+    bool haveDevice = false;
+    std::optional<std::string> deviceName;
+    std::optional<std::string> output;  // preRemediationDetectionScriptOutput
+    std::optional<std::string> time;    // lastStateUpdateDateTime
+};
+
+// The string or null at the cursor into `out` (nothing for null).
+std::optional<base::Error> textOrNull(json::Cursor& c, std::string_view name, std::optional<std::string>& out) {
+    if (c.s[c.i] == 'n') return json::Literal(c, "null");
+    if (c.s[c.i] != '"') return base::Error{"\"" + std::string(name) + "\" is not a string"};
+    std::string text;
+    if (auto err = json::String(c, &text)) return err;
+    out = std::move(text);
+    return std::nullopt;
+}
+
+// The members of the object at the cursor, each handed to `member(key)`,
+// which reads the value or returns false to have it passed over.
+template <class Member>
+std::optional<base::Error> members(json::Cursor& c, Member member) {
+    if (auto err = json::ToToken(c)) return err;
+    if (c.s[c.i] != '{') return base::Error{"not an object"};
+    auto more = json::Open(c);
+    if (!more) return more.error();
+    std::string key;
+    while (*more) {
+        if (auto err = json::ToKey(c)) return err;
+        if (auto err = json::String(c, &key)) return err;
+        if (auto err = json::Colon(c)) return err;
+        std::optional<base::Error> err;
+        if (!member(key, err)) err = json::SkipValue(c);
+        if (err) return err;
+        more = json::Next(c, '}');
+        if (!more) return more.error();
+    }
+    return std::nullopt;
+}
+
+std::expected<Row, base::Error> readRow(std::string_view object) {
+    Row row;
+    json::Cursor c{object};
+    const auto err = members(c, [&](const std::string& key, std::optional<base::Error>& failed) {
+        if (key == "preRemediationDetectionScriptOutput") {
+            failed = textOrNull(c, key, row.output);
+        } else if (key == "lastStateUpdateDateTime") {
+            failed = textOrNull(c, key, row.time);
+        } else if (key == "managedDevice") {
+            if (c.s[c.i] == 'n') return false;
+            row.haveDevice = true;
+            failed = members(c, [&](const std::string& inner, std::optional<base::Error>& innerFailed) {
+                if (inner != "deviceName") return false;
+                innerFailed = textOrNull(c, inner, row.deviceName);
+                return true;
+            });
+        } else {
+            return false;
+        }
+        return true;
+    });
+    if (err) return std::unexpected(*err);
+    return row;
+}
+
+// The host a row stands for.
+HostFile hostOf(const Row& row, std::string source) {
+    HostFile file{std::string(), std::nullopt, document::Identity{}};
+    file.source = std::move(source);
+    file.intuneRow = true;
+    if (row.time) file.modified = base::ParseGraphTime(*row.time);
+    const auto bad = [&](std::string reason) { file.identity = std::unexpected(base::Error{std::move(reason)}); };
+    if (!row.deviceName || row.deviceName->empty()) {
+        file.host = file.source;
+        bad("no device name");
+        return file;
+    }
+    if (row.deviceName->size() > kMaxName) {
+        file.host = file.source;
+        bad("a device name longer than " + std::to_string(kMaxName) + " bytes");
+        return file;
+    }
+    file.host = *row.deviceName;
+    if (!row.output || row.output->empty()) {
+        bad("no summary: the detection script printed nothing");
+        return file;
+    }
+    auto summary = document::ReadSummary(*row.output);
+    if (!summary) {
+        bad("the summary is not one: " + summary.error().text);
+        return file;
+    }
+    if (!summary->uuid || summary->macs.empty() || !summary->version) {
+        bad("no identity: no run has succeeded yet" +
+            (summary->lastRunStatus ? " (the last ended with " + std::to_string(*summary->lastRunStatus) + ")"
+                                    : std::string()));
+        return file;
+    }
+    document::Identity id;
+    id.version = *summary->version;
+    id.uuid = *summary->uuid;
+    for (const std::string& mac : summary->macs) id.macs.push_back(*hostinfo::ParseMac(mac));
+    // The summary does not say how many adapters the document listed.
+    id.pciAdapters = std::nullopt;
+    id.adapters = std::nullopt;
+    file.identity = std::move(id);
+    return file;
+}
+
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// One page's rows, or why it is not a page.
+std::expected<std::vector<HostFile>, base::Error> readPage(const std::string& path) {
+    std::vector<HostFile> rows;
+    const std::string name = baseName(path);
+    json::ElementStream stream("value", kMaxIntuneRow,
+                               [&](std::string_view object, std::size_t index) -> std::optional<base::Error> {
+                                   const std::string source = name + " row " + std::to_string(index + 1);
+                                   auto row = readRow(object);
+                                   if (!row) return base::Error{"row " + std::to_string(index + 1) + ": " + row.error().text};
+                                   if (!row->haveDevice) {
+                                       return base::Error{"row " + std::to_string(index + 1) +
+                                                          ": no managedDevice (was $expand=managedDevice given?)"};
+                                   }
+                                   rows.push_back(hostOf(*row, source));
+                                   return std::nullopt;
+                               });
+    std::optional<base::Error> failed;
+    auto err = platform::ReadFileInPieces(path, kPiece, [&](std::string_view piece) {
+        failed = stream.Feed(piece);
+        return !failed;
+    });
+    if (!err) err = failed;
+    if (!err) err = stream.Finish();
+    if (!err && !stream.Found()) err = base::Error{"no \"value\": not a page of Microsoft Graph's answer"};
+    if (err) return std::unexpected(base::Error{"cannot read the Intune export " + path + ": " + err->text});
+    return rows;
+}
+
+}  // namespace
+
+std::expected<Folder, base::Error> ReadIntune(const std::vector<std::string>& pages, unsigned threads) {
+    std::vector<std::expected<std::vector<HostFile>, base::Error>> read(pages.size());
+    base::ForEachInParallel(pages.size(), std::max(threads, 1U),
+                            [&](std::size_t i, unsigned /*worker*/) { read[i] = readPage(pages[i]); });
+    Folder folder;
+    for (auto& page : read) {
+        if (!page) return std::unexpected(std::move(page.error()));
+        for (HostFile& f : *page) folder.files.push_back(std::move(f));
+        page->clear();
+        page->shrink_to_fit();
+    }
+    std::stable_sort(folder.files.begin(), folder.files.end(),
+                     [](const HostFile& a, const HostFile& b) { return a.host < b.host; });
+    return folder;
+}
+
+}  // namespace report
