@@ -342,3 +342,129 @@ TEST(ReportParallel, EveryItemOnceOnAtMostSoManyThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// Windows PowerShell 5.1's Export-Csv writes a type line first unless told
+// not to ("Export-Csv"): both readers pass it over, in any pieces.
+TEST(ReportExpected, PowerShellsTypeLineIsPassedOver) {
+    const std::string expect =
+        "#TYPE Selected.Microsoft.ActiveDirectory.Management.ADComputer\r\n\"Name\",\"DNSHostName\"\r\n"
+        "\"PC01\",\"pc01.corp\"\r\n\"PC02\",\"pc02.corp\"\r\n";
+    const std::string since = "#TYPE System.Management.Automation.PSCustomObject\r\n"
+                              "\"host\",\"file_time\",\"uuid\",\"mac_addresses\",\"status\"\r\n"
+                              "\"PC01\",\"t\",\"" + kA + "\",\"02:00:00:00:00:01\",\"ok\"\r\n";
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{65536}}) {
+        SCOPED_TRACE(piece);
+        const auto hosts = report::ReadExpectedHosts(pieces(expect, piece));
+        ASSERT_TRUE(hosts) << hosts.error().text;
+        EXPECT_EQ(*hosts, (std::vector<std::string>{"PC01", "PC02"}));
+        const auto rows = report::ReadEarlierReport(pieces(since, piece));
+        ASSERT_TRUE(rows) << rows.error().text;
+        ASSERT_EQ(rows->size(), 1u);
+        EXPECT_EQ((*rows)[0].uuid, kA);
+    }
+    // Only a first line, as Export-Csv writes it: unquoted, "#TYPE " and a
+    // name. A header line counts from 1 all the same.
+    EXPECT_EQ(report::ReadExpectedHosts(pieces("Name,OS\n#TYPE x\n")).error().text,
+              "line 2: 1 field, where the first line has 2");
+    EXPECT_EQ(report::ReadEarlierReport(pieces("#TYPE x\nhost,uuid\n")).error().text,
+              "line 2: no column file_time in the header");
+}
+
+// Two files of one key (PC01.txt beside pc01.TXT, PC01.corp.txt or
+// PC01.0.txt): a finding naming both, and neither stands in for the host
+// against an earlier report or the expected hosts.
+TEST(ReportDuplicates, TwoFilesOfOneKeyNameBothAndNeitherIsTaken) {
+    const std::string m1 = "02:00:00:00:00:01", m2 = "02:00:00:00:00:02";
+    std::vector<HostFile> files = {host("other", kB, {m2}), host("PC01", kA, {m1}), host("PC01.evil", kB, {m2})};
+    using F = FindingKind;
+    EXPECT_EQ(flat(report::DuplicateFindings(files)), flat({{F::DuplicateHost, "pc01", "", {1, 2}}}));
+    // Against an earlier report: no change, neither new nor gone.
+    EXPECT_TRUE(report::ChangeFindings(files, {earlier("other", kB, {m2}), earlier("pc01", kB, {m1, m2})}).empty());
+    // Against the expected hosts: neither unreported nor unknown.
+    EXPECT_TRUE(report::ExpectFindings(files, {"other", "PC01"}).empty());
+    // Without the second file, the host is itself again.
+    files.pop_back();
+    EXPECT_TRUE(report::DuplicateFindings(files).empty());
+    EXPECT_EQ(flat(report::ChangeFindings(files, {earlier("other", kB, {m2}), earlier("pc01", kB, {m1})})),
+              flat({{F::UuidChanged, kA, kB, {1}}}));
+
+    // Two rows of one key in an earlier report: neither is compared, and
+    // the host is not new.
+    const auto rows = report::ReadEarlierReport(pieces("host,file_time,uuid,mac_addresses,status\nPC01,t," + kB + "," +
+                                                       m1 + ",ok\npc01.corp,t," + kB + "," + m1 + ",ok\n"));
+    ASSERT_TRUE(rows) << rows.error().text;
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_TRUE((*rows)[0].duplicated);
+    EXPECT_TRUE(report::ChangeFindings(files, {earlier("other", kB, {m2}), (*rows)[0]}).empty());
+}
+
+// --since takes the report's own --json: its hosts, as the CSV gives them,
+// read an object at a time whatever the pieces; what else it holds passed
+// over; each way not to be one says why.
+TEST(ReportEarlier, TheReportsOwnJson) {
+    const std::string good =
+        "\xEF\xBB\xBF{\n  \"report_time\": \"2027-01-03T06:00:00Z\",\n  \"report_version\": \"1.0.0\",\n"
+        "  \"hosts\": [\n    {\"host\": \"PC01\", \"source\": \"PC01.txt\", \"file_time\": \"2027-01-02T06:00:00Z\", "
+        "\"status\": \"ok\", \"version\": \"unknown\", \"uuid\": \"" + kA + "\", \"mac_addresses\": "
+        "[\"02:00:00:00:00:02\", \"02:00:00:00:00:01\"], \"pci_adapters\": 1, \"adapters\": null},\n"
+        "    {\"host\": \"pc-bad\", \"source\": \"pc-bad.txt\", \"file_time\": null, \"status\": \"not {\\\"json\\\"]\", "
+        "\"version\": null, \"uuid\": null, \"mac_addresses\": null, \"pci_adapters\": null, \"adapters\": null}\n  ],\n"
+        "  \"findings\": [{\"kind\": \"x\", \"value\": \"[{\", \"detail\": null, \"hosts\": [\"PC01\"]}]\n}\n";
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{65536}}) {
+        SCOPED_TRACE(piece);
+        const auto read = report::ReadEarlierReport(pieces(good, piece));
+        ASSERT_TRUE(read) << read.error().text;
+        ASSERT_EQ(read->size(), 2u);
+        // Sorted by key: pc-bad before pc01.
+        EXPECT_EQ((*read)[1].host, "PC01");
+        EXPECT_EQ((*read)[1].fileTime, "2027-01-02T06:00:00Z");
+        EXPECT_TRUE((*read)[1].ok);
+        EXPECT_EQ((*read)[1].uuid, kA);
+        EXPECT_EQ(testing_macs::Texts((*read)[1].macs),
+                  (std::vector<std::string>{"02:00:00:00:00:01", "02:00:00:00:00:02"}));
+        EXPECT_EQ((*read)[0].host, "pc-bad");
+        EXPECT_FALSE((*read)[0].ok);
+    }
+    const auto with = [&](std::string_view from, std::string_view to) {
+        std::string text = good;
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const std::string longest(report::kMaxHostObject, ' ');
+    const std::pair<std::string, std::string> bad[] = {
+        {with("\"status\": \"ok\", ", ""), "host 1: no \"status\""},
+        {with("\"02:00:00:00:00:02\"", "\"02-00-00-00-00-02\""), "host 1: a MAC address that is not one"},
+        {with("\"02:00:00:00:00:02\"", "2"), "host 1: a MAC address that is not one"},
+        {with("\"host\": \"PC01\"", "\"host\": 1"), "host 1: \"host\" is of the wrong type"},
+        {with("\"host\": \"PC01\"", "\"host\": \"PC01\", \"host\": \"PC02\""), "host 1: two \"host\" members"},
+        {with("\"hosts\"", "\"hostz\""), "no \"hosts\" in the report's JSON"},
+        {with("\"hosts\": [", "\"hosts\": [1, "), "an element of \"hosts\" is not an object (offset "},
+        {with("\"hosts\": [", "\"hosts\": {\"a\": 1}, \"x\": ["), "\"hosts\" is not an array (offset "},
+        {with("\"findings\"", "\"hosts\": [], \"findings\""), "two \"hosts\" members (offset "},
+        {good.substr(0, good.size() / 2), "unexpected end of JSON input"},
+        {good + "{}", "text after the document (offset "},
+        // An object of the bound is read; one byte more is refused.
+        {with("\"adapters\": null}", "\"adapters\": null" + std::string(report::kMaxHostObject, ' ') + "}"),
+         "an element of \"hosts\" is longer than 1048576 bytes (offset "},
+    };
+    for (const auto& [text, reason] : bad) {
+        SCOPED_TRACE(reason);
+        const auto read = report::ReadEarlierReport(pieces(text, 4096));
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().text.substr(0, reason.size()), reason);
+    }
+    // The largest object taken: exactly the bound.
+    const std::string first = "{\"host\": \"PC01\"";
+    const std::size_t start = good.find(first);
+    const std::size_t end = good.find('}', start) + 1;
+    const std::size_t size = end - start;
+    const std::string padded = with("\"adapters\": null}", "\"adapters\": null" +
+                                                               std::string(report::kMaxHostObject - size, ' ') + "}");
+    const auto atBound = report::ReadEarlierReport(pieces(padded, 4096));
+    EXPECT_TRUE(atBound) << atBound.error().text;
+}
+
+}  // namespace

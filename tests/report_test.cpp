@@ -124,7 +124,7 @@ TEST(ReportOwner, TheHostsComputerAccountAndNoOther) {
     files[1].owner = "CORP\\PC-C$";  // pc-c made pc-b's file
     // files[2]: owners not shown (a share read from Linux): no finding.
     EXPECT_EQ(lines(files),
-              (std::vector<std::string>{"foreign owner pc-b.txt: CORP\\x5cPC-C$, not the host's computer account"}));
+              (std::vector<std::string>{"foreign owner pc-b.txt: CORP\\PC-C$, not the host's computer account"}));
 }
 
 // The placeholders as their pages list them, written out here rather than
@@ -192,7 +192,8 @@ TEST(ReportFindings, PartialCopiesLeftOnTheShare) {
                          "partial file x\\x0ay.txt.1.partial: written at an unknown time, a copy that stopped before "
                          "its rename"}));
     for (const char* name :
-         {"pc.txt.1.partial", "a.b.txt.c.d.partial", "pc.txt.0123456789abcdef0123456789abcdef.partial"}) {
+         {"pc.txt.1.partial", "a.b.txt.c.d.partial", "pc.txt.0123456789abcdef0123456789abcdef.partial",
+          "PC.TXT.1.PARTIAL", "pc.Txt.1.Partial"}) {
         EXPECT_TRUE(report::IsPartialName(name)) << name;
     }
     for (const char* name :
@@ -206,7 +207,10 @@ TEST(ReportHostOf, OnlyNamesEndingInTxtWithAHost) {
         {"pc-001.txt", "pc-001"},
         {"a.b.txt", "a.b"},
         {".txt", ""},
-        {"pc.TXT", ""},
+        // Windows names differ only in case: each is the host's file.
+        {"pc.TXT", "pc"},
+        {"PC01.Txt", "PC01"},
+        {".TXT", ""},
         {"pc.txt.partial", ""},
         {"pc.txt ", ""},
         {"collection.txt", "collection"},
@@ -267,11 +271,41 @@ TEST(ReportConsole, NothingFromAFileReachesTheConsoleRaw) {
     // A reason keeps its blanks, and nothing else that is not printable.
     EXPECT_EQ(lines({bad("a", "cannot read it: \x1b[31mred\x7F")}),
               (std::vector<std::string>{"bad file a.txt: cannot read it: \\x1b[31mred\\x7f"}));
+    // An owner as Windows names it, DOMAIN\NAME: the one backslash as it
+    // is, anything else in either part as a reason's text.
+    EXPECT_EQ(report::OwnerForConsole("VM\\root"), "VM\\root");
+    EXPECT_EQ(report::OwnerForConsole("CORP\\PC 1$\x1b[2J"), "CORP\\PC 1$\\x1b[2J");
+    EXPECT_EQ(report::OwnerForConsole("CORP\\a\\b"), "CORP\\a\\x5cb");
+    EXPECT_EQ(report::OwnerForConsole("S-1-5-21-1-2-3-1001"), "S-1-5-21-1-2-3-1001");
     const std::vector<HostFile> files = {host("x\ny", kA, {"02:00:00:00:00:01"}, "v\x1b"),
                                          host("z", kB, {"02:00:00:00:00:02"}, "v2")};
     for (const std::string& line : lines(files)) {
         EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) << line;
     }
+}
+
+// Addresses of 6, 8 and 20 octets, held as their octets, group and order as
+// their canonical texts do: a shorter one first where one begins another.
+TEST(ReportFindings, AddressesOfEveryLengthOrderAsTheirText) {
+    const std::string six = "02:00:00:00:00:01";
+    const std::string eight = "02:00:00:00:00:01:00:00";
+    const std::string twenty = "80:00:02:08:fe:80:00:00:00:00:00:00:00:02:c9:03:00:a1:b2:c3";
+    std::vector<std::string> texts = {twenty, eight, six, "02:00:00:00:00:00:ff:ff", "ff:00:00:00:00:00"};
+    std::vector<HostFile> files;
+    const std::string uuids[] = {kA, kB, "4c4c4544-0042-3510-8052-b4c04f563134", "4c4c4544-0042-3510-8052-b4c04f563135",
+                                 "4c4c4544-0042-3510-8052-b4c04f563136"};
+    // Two hosts for each address: each address a finding of its own.
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        files.push_back(host("a" + std::to_string(i), uuids[i], {texts[i]}));
+        files.push_back(host("b" + std::to_string(i), uuids[i], {texts[i]}));
+    }
+    std::sort(files.begin(), files.end(), [](const HostFile& x, const HostFile& y) { return x.host < y.host; });
+    std::vector<std::string> got;
+    for (const Finding& f : report::Findings(files, kNow, 7)) {
+        if (f.kind == FindingKind::SharedMac) got.push_back(f.subject);
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(got, texts);
 }
 
 // Two addresses a digit apart (9 and a sort apart as text but next to each

@@ -243,7 +243,9 @@ std::expected<std::vector<EarlierHost>, base::Error> ReadEarlierReport(const Rea
         return !failed;
     };
     const auto decide = [&](bool atEnd) {
-        std::size_t i = head.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+        constexpr std::string_view bom = "\xEF\xBB\xBF";
+        if (!atEnd && head.size() < bom.size() && bom.starts_with(head)) return true;
+        std::size_t i = head.starts_with(bom) ? 3 : 0;
         while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) ++i;
         if (i == head.size() && head.size() < kHead && !atEnd) return true;
         kind = i < head.size() && head[i] == '{' ? Kind::Json : Kind::Csv;
