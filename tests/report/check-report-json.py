@@ -21,15 +21,22 @@ UUID = '4c4c4544-0042-3510-8052-b4c04f563132'
 def good():
     """A document the report writes; a fresh one each time."""
     return {
+        'report_time': '2027-01-03T06:00:00Z',
+        'report_version': '1.0.0',
         'hosts': [
-            {'host': 'pc-a', 'file_time': '2027-01-02T06:00:03Z', 'status': 'ok', 'version': 'v1', 'uuid': UUID,
-             'mac_addresses': ['02:1a:2b:3c:4d:5e'], 'pci_adapters': 1, 'adapters': 2},
-            {'host': 'cut', 'file_time': None, 'status': 'unexpected end of JSON input', 'version': None,
-             'uuid': None, 'mac_addresses': None, 'pci_adapters': None, 'adapters': None},
+            {'host': 'pc-a', 'source': 'pc-a.txt', 'file_time': '2027-01-02T06:00:03Z', 'status': 'ok',
+             'version': 'v1', 'uuid': UUID, 'mac_addresses': ['02:1a:2b:3c:4d:5e'], 'pci_adapters': 1, 'adapters': 2},
+            {'host': 'cut', 'source': 'cut.txt', 'file_time': None, 'status': 'unexpected end of JSON input',
+             'version': None, 'uuid': None, 'mac_addresses': None, 'pci_adapters': None, 'adapters': None},
+            # A row of an Intune export: how many adapters is unknown.
+            {'host': 'PC-B', 'source': 'page-1.json row 1', 'file_time': '2027-01-02T06:00:03Z', 'status': 'ok',
+             'version': 'unknown', 'uuid': UUID, 'mac_addresses': ['02:1a:2b:3c:4d:5e'], 'pci_adapters': None,
+             'adapters': None},
         ],
         'findings': [
             {'kind': 'bad_file', 'value': 'cut', 'detail': 'unexpected end of JSON input', 'hosts': ['cut']},
             {'kind': 'shared_mac', 'value': '02:1a:2b:3c:4d:5e', 'detail': None, 'hosts': ['pc-a', 'pc-b']},
+            {'kind': 'duplicate_host', 'value': 'pc01', 'detail': None, 'hosts': ['PC01', 'PC01.evil']},
         ],
     }
 
@@ -43,6 +50,10 @@ def changed(change):
 BAD = [  # (what, a document with that one thing wrong)
     ('an extra key', changed(lambda d: d.update(extra=1))),
     ('no findings', changed(lambda d: d.pop('findings'))),
+    ('no time', changed(lambda d: d.pop('report_time'))),
+    ('a local time', changed(lambda d: d.update(report_time='2027-01-03T07:00:00+01:00'))),
+    ('no version', changed(lambda d: d.pop('report_version'))),
+    ('a row without its source', changed(lambda d: d['hosts'][0].pop('source'))),
     ('an unknown kind', changed(lambda d: d['findings'][0].update(kind='other'))),
     ('hosts not a list', changed(lambda d: d['findings'][0].update(hosts='cut'))),
     ('a finding without detail', changed(lambda d: d['findings'][1].pop('detail'))),

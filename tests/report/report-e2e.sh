@@ -162,12 +162,12 @@ same_as_one_thread() {
 }
 
 # Every thread count gives the same bytes as one thread: the findings, the
-# CSV and the JSON.
+# CSV and the JSON (but for the time it says it was made).
 for threads in 1 3 64; do
   run "$report" --threads "$threads" --csv "$(native "$tmp/threads.csv")" --json "$(native "$tmp/threads.json")" \
     "$(native "$tmp/drop")" >"$tmp/threads.out" 2>&1 || true
   if ! cmp -s "$tmp/threads.out" "$tmp/stdout" || ! cmp -s "$tmp/threads.csv" "$tmp/report.csv" ||
-    ! cmp -s "$tmp/threads.json" "$tmp/report.json"; then
+    ! cmp -s <(grep -v '^  "report_time": ' "$tmp/threads.json") <(grep -v '^  "report_time": ' "$tmp/report.json"); then
     fail "--threads $threads gave other bytes"
   fi
 done
@@ -279,7 +279,7 @@ own() {
 }
 [[ "$(own "$(native "$tmp/no such folder")")" == "collection-report: cannot read the folder $(native "$tmp/no such folder"): "* ]] ||
   fail "a missing folder: $(cat "$tmp/stderr")"
-[ "$(own)" = $'collection-report: no folder given\nusage: collection-report [--days N] [--since EARLIER.csv] [--expect FILE] [--csv FILE] [--json FILE] [--threads N] FOLDER' ] ||
+[ "$(own)" = $'collection-report: no folder given\nusage: collection-report [--days N] [--since EARLIER.csv|EARLIER.json] [--expect FILE] [--csv FILE] [--json FILE] [--threads N] FOLDER | --intune PAGE.json...' ] ||
   fail "no folder: $(cat "$tmp/stderr")"
 [[ "$(own --days x "$(native "$tmp/clean")")" == "collection-report: --days takes a whole number"* ]] || fail "--days x"
 [[ "$(own --bogus "$(native "$tmp/clean")")" == "collection-report: unknown option --bogus"* ]] || fail "--bogus"
@@ -330,7 +330,7 @@ status=0
 run "$report" --days 36500 "$clean" >/dev/null || status=$?
 [ "$status" = "$clean_status" ] || fail "--days 36500 ended with $status"
 # --help and --version: on standard output, status 0.
-[ "$(run "$report" --help | tr -d '\r')" = "usage: collection-report [--days N] [--since EARLIER.csv] [--expect FILE] [--csv FILE] [--json FILE] [--threads N] FOLDER" ] || fail "--help"
+[ "$(run "$report" --help | tr -d '\r')" = "usage: collection-report [--days N] [--since EARLIER.csv|EARLIER.json] [--expect FILE] [--csv FILE] [--json FILE] [--threads N] FOLDER | --intune PAGE.json..." ] || fail "--help"
 [[ "$(run "$report" --version | tr -d '\r')" =~ ^collection-report\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version"
 
 # The CSV goes in whole or not at all: a write that fails leaves the old one
@@ -366,3 +366,101 @@ run "$report" --csv "$(native "$tmp/csv/hosts.csv")" "$clean" >/dev/null || stat
 head -1 "$tmp/csv/hosts.csv" | grep -q '^host,' || fail "the CSV replaced"
 [ -z "$(find "$tmp/csv" -name '*.tmp')" ] || fail "a pending CSV left: $(ls "$tmp/csv")"
 echo "ok: $hosts hosts, $findings findings; CSV; a clean folder; its own failures"
+# What a fleet's own files hold. A host's file in capitals is the host's;
+# a second file of its key (PC01.evil.txt) is a finding naming both, and
+# neither stands in for the host against an inventory. The inventory as
+# Windows PowerShell 5.1's Export-Csv writes it, type line first. The
+# report's own JSON as the earlier report. Each fails before and passes now.
+mkdir "$tmp/fleet"
+cp "$tmp/drop/pc-alpha.txt" "$tmp/fleet/PC01.TXT"
+cp "$tmp/drop/pc-delta.txt" "$tmp/fleet/pc02.txt"
+printf '#TYPE Selected.Microsoft.ActiveDirectory.Management.ADComputer\r\n"Name","DNSHostName"\r\n"PC01","pc01.corp.example"\r\n"PC02","pc02.corp.example"\r\n"PC03","pc03.corp.example"\r\n' \
+  >"$tmp/inventory.csv"
+fleet() {
+  local status=0
+  run "$report" "$@" "$(native "$tmp/fleet")" >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
+  [ "$status" -le 1 ] || fail "the fleet's report $* ended with $status: $(cat "$tmp/stderr")"
+  # The two hosts' files share addresses (the same sample host's answers).
+  tr -d '\r' <"$tmp/stdout" | grep -v '^foreign owner \|^shared mac '
+}
+[ "$(fleet --expect "$(native "$tmp/inventory.csv")" --json "$(native "$tmp/fleet.json")")" = "unreported host PC03: expected, no file
+2 hosts, 3 findings" ] || fail "an inventory of Export-Csv's, a host's file in capitals: $(cat "$tmp/stdout")"
+[ "$(fleet --since "$(native "$tmp/fleet.json")")" = "2 hosts, 2 findings" ] ||
+  fail "the report's own JSON as the earlier report: $(cat "$tmp/stdout") $(cat "$tmp/stderr")"
+cp "$tmp/drop/pc-delta.txt" "$tmp/fleet/PC01.evil.txt"
+[ "$(fleet --expect "$(native "$tmp/inventory.csv")" --since "$(native "$tmp/fleet.json")" | grep -v '^shared uuid ')" = \
+  "duplicate host pc01: 2 files, none taken for --since or --expect: PC01.TXT PC01.evil.txt
+unreported host PC03: expected, no file
+3 hosts, 7 findings" ] || fail "two files of one key: $(cat "$tmp/stdout")"
+if [ -n "$wine" ]; then
+  # Under Wine every file is the account Wine runs as: named as Windows
+  # names it, its backslash as it is.
+  tr -d '\r' <"$tmp/stdout" | grep -q '^foreign owner PC01.TXT: [^ ]*\\[^ ]*, not the host.s computer account$' ||
+    fail "an owner as Windows names it: $(cat "$tmp/stdout")"
+  ! grep -q 'x5c' "$tmp/stdout" || fail "an owner's backslash escaped: $(cat "$tmp/stdout")"
+fi
+python3 - "$tmp/fleet.json" <<'PY' || fail "the JSON's time and version"
+import json, re, sys
+doc = json.load(open(sys.argv[1], encoding='utf-8'))
+assert list(doc)[:2] == ['report_time', 'report_version'], list(doc)
+assert re.fullmatch(r'20\d\d-\d\d-\d\dT\d\d:\d\d:\d\dZ', doc['report_time']), doc['report_time']
+assert re.fullmatch(r'\d+\.\d+\.\d+', doc['report_version']), doc['report_version']
+PY
+echo "a fleet's files: names in any case, two files of one key, Export-Csv's type line, the report's JSON as --since"
+
+# An Intune Remediations export: the fixture pages (written from Microsoft
+# Graph's "deviceHealthScriptDeviceState resource type", its managedDevice
+# expanded) give the findings a folder of the same hosts' files gives. The
+# folder is made from the pages' rows by the oracle below, not by the report.
+mkdir "$tmp/intune"
+python3 - "$here/intune" "$tmp/intune" <<'PY'
+import calendar, json, os, sys, time
+pages, into = sys.argv[1], sys.argv[2]
+for name in sorted(os.listdir(pages)):
+    for row in json.load(open(os.path.join(pages, name), encoding='utf-8'))['value']:
+        host = row['managedDevice']['deviceName']
+        out = row['preRemediationDetectionScriptOutput']
+        try:
+            s = json.loads(out)
+            assert s['uuid'] and s['mac_addresses'] and s['version']
+            text = json.dumps({'pci_only_interfaces': None, 'all_interfaces': None,
+                               'hostinfo_value': {'mac_addresses': s['mac_addresses'], 'uuid': s['uuid']},
+                               'version': s['version']}, indent=4)
+        except Exception:
+            text = 'not a document'
+        path = os.path.join(into, host + '.txt')
+        open(path, 'w', encoding='utf-8').write(text)
+        when = calendar.timegm(time.strptime(row['lastStateUpdateDateTime'][:19], '%Y-%m-%dT%H:%M:%S'))
+        os.utime(path, (when, when))
+PY
+run "$report" --days 7 --json "$(native "$tmp/intune-folder.json")" "$(native "$tmp/intune")" >/dev/null 2>&1 || true
+status=0
+run "$report" --days 7 --json "$(native "$tmp/intune-rows.json")" --intune "$(native "$here/intune/page-1.json")" \
+  "$(native "$here/intune/page-2.json")" >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
+[ "$status" = 1 ] || fail "--intune ended with $status: $(cat "$tmp/stderr")"
+/usr/bin/python3 "$here/check-report-json.py" "$here/../../docs/collection-report.schema.json" "$tmp/intune-rows.json" ||
+  fail "--intune's JSON is not valid against its schema"
+python3 - "$tmp/intune-folder.json" "$tmp/intune-rows.json" <<'PY' || fail "--intune and the folder differ"
+import json, sys
+def findings(path):
+    doc = json.load(open(path, encoding='utf-8'))
+    return [(f['kind'], f['value'], f['hosts']) for f in doc['findings'] if f['kind'] != 'foreign_owner']
+folder, rows = findings(sys.argv[1]), findings(sys.argv[2])
+assert folder == rows, (folder, rows)
+kinds = sorted({k for k, _, _ in rows})
+assert kinds == ['bad_file', 'placeholder_uuid', 'shared_mac', 'shared_uuid', 'stale_file', 'version'], kinds
+PY
+tr -d '\r' <"$tmp/stdout" | grep -qx 'bad row PC-ZETA (page-2.json row 2): no identity: no run has succeeded yet (the last ended with 1)' ||
+  fail "--intune's bad rows: $(cat "$tmp/stdout")"
+# A page that is not one: 2, and why.
+printf '\xff\xfe{\x00' >"$tmp/utf16.json"
+[[ "$(own --intune "$(native "$tmp/utf16.json")")" == "collection-report: cannot read the Intune export $(native "$tmp/utf16.json"): UTF-16, not UTF-8 (offset 0)" ]] ||
+  fail "a UTF-16 page: $(cat "$tmp/stderr")"
+printf '{"value":[{"id":"x"}]}' >"$tmp/nodevice.json"
+[[ "$(own --intune "$(native "$tmp/nodevice.json")")" == "collection-report: cannot read the Intune export $(native "$tmp/nodevice.json"): row 1: no managedDevice (was \$expand=managedDevice given?)" ]] ||
+  fail "a page without managedDevice: $(cat "$tmp/stderr")"
+[[ "$(own --intune)" == "collection-report: --intune needs the export's pages"* ]] || fail "--intune without pages"
+[[ "$(own --intune "$clean")" == "collection-report: cannot read the Intune export $clean: "* ]] ||
+  fail "--intune given a folder as a page: $(cat "$tmp/stderr")"
+echo "--intune: the fixture pages give the findings of a folder of the same hosts; pages that are not refused"
+
