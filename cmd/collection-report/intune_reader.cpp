@@ -138,40 +138,44 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// One page's rows, or why it is not a page.
-std::expected<std::vector<HostFile>, base::Error> readPage(const std::string& path) {
+}  // namespace
+
+std::expected<std::vector<HostFile>, base::Error> ReadIntunePage(const std::string& name, const PieceReader& read) {
     std::vector<HostFile> rows;
-    const std::string name = baseName(path);
-    json::ElementStream stream("value", kMaxIntuneRow,
-                               [&](std::string_view object, std::size_t index) -> std::optional<base::Error> {
-                                   const std::string source = name + " row " + std::to_string(index + 1);
-                                   auto row = readRow(object);
-                                   if (!row) return base::Error{"row " + std::to_string(index + 1) + ": " + row.error().text};
-                                   if (!row->haveDevice) {
-                                       return base::Error{"row " + std::to_string(index + 1) +
-                                                          ": no managedDevice (was $expand=managedDevice given?)"};
-                                   }
-                                   rows.push_back(hostOf(*row, source));
-                                   return std::nullopt;
-                               });
+    json::ElementStream stream(
+        "value", kMaxIntuneRow, [&](std::string_view object, std::size_t index) -> std::optional<base::Error> {
+            const std::string row = "row " + std::to_string(index + 1);
+            auto got = readRow(object);
+            if (!got) return base::Error{row + ": " + got.error().text};
+            if (!got->haveDevice) return base::Error{row + ": no managedDevice (was $expand=managedDevice given?)"};
+            rows.push_back(hostOf(*got, name + " " + row));
+            return std::nullopt;
+        });
     std::optional<base::Error> failed;
-    auto err = platform::ReadFileInPieces(path, kPiece, [&](std::string_view piece) {
+    auto err = read([&](std::string_view piece) {
         failed = stream.Feed(piece);
         return !failed;
     });
     if (!err) err = failed;
     if (!err) err = stream.Finish();
     if (!err && !stream.Found()) err = base::Error{"no \"value\": not a page of Microsoft Graph's answer"};
-    if (err) return std::unexpected(base::Error{"cannot read the Intune export " + path + ": " + err->text});
+    if (err) return std::unexpected(std::move(*err));
     return rows;
 }
-
-}  // namespace
 
 std::expected<Folder, base::Error> ReadIntune(const std::vector<std::string>& pages, unsigned threads) {
     std::vector<std::expected<std::vector<HostFile>, base::Error>> read(pages.size());
     base::ForEachInParallel(pages.size(), std::max(threads, 1U),
-                            [&](std::size_t i, unsigned /*worker*/) { read[i] = readPage(pages[i]); });
+                            [&](std::size_t i, unsigned /*worker*/) {
+                                const std::string& path = pages[i];
+                                read[i] = ReadIntunePage(baseName(path), [&](const auto& piece) {
+                                    return platform::ReadFileInPieces(path, kPiece, piece);
+                                });
+                                if (!read[i]) {
+                                    read[i] = std::unexpected(base::Error{"cannot read the Intune export " + path +
+                                                                          ": " + read[i].error().text});
+                                }
+                            });
     Folder folder;
     for (auto& page : read) {
         if (!page) return std::unexpected(std::move(page.error()));

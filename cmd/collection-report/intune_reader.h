@@ -11,6 +11,9 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -32,5 +35,12 @@ inline constexpr std::size_t kMaxIntuneRow = std::size_t{1} << 20;
 // is not one (not a JSON object of a "value" array of objects, a row of
 // more than kMaxIntuneRow bytes, a row without a managedDevice).
 std::expected<Folder, base::Error> ReadIntune(const std::vector<std::string>& pages, unsigned threads);
+
+// The rows of one page named `name`, handed over a piece at a time by
+// `read`, in the page's order. Failure: why it is not a page (without the
+// "cannot read" prefix).
+using PieceReader =
+    std::function<std::optional<base::Error>(const std::function<bool(std::string_view)>& piece)>;
+std::expected<std::vector<HostFile>, base::Error> ReadIntunePage(const std::string& name, const PieceReader& read);
 
 }  // namespace report

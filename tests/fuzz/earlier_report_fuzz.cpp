@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (h.host.empty() || h.host.size() > 255 || h.macs.size() > document::kMaxMacAddresses) std::abort();
             if (h.ok && !hostinfo::IsCanonicalUuid(h.uuid)) std::abort();
             for (std::size_t m = 0; m < h.macs.size(); ++m) {
-                if (!hostinfo::IsCanonicalMac(h.macs[m]) || (m > 0 && !(h.macs[m - 1] < h.macs[m]))) std::abort();
+                const std::size_t n = h.macs[m].size();
+                if ((n != 6 && n != 8 && n != 20) || (m > 0 && !(h.macs[m - 1] < h.macs[m]))) std::abort();
             }
             if (i > 0 && !(report::NameKey((*whole)[i - 1].host) < report::NameKey(h.host))) std::abort();
         }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "document/reader.h"
+#include "hostinfo/mac.h"
 #include "json_reference.h"
 
 namespace {
@@ -43,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const reference::Value* macs = member(*identity, "mac_addresses");
     if (macs->elements.size() != doc->macs.size()) std::abort();
     for (std::size_t i = 0; i < doc->macs.size(); ++i) {
-        if (macs->elements[i].text != doc->macs[i]) std::abort();
+        if (macs->elements[i].text != hostinfo::CanonicalMac(doc->macs[i])) std::abort();
     }
     if (member(root, "version")->text != doc->version) std::abort();
     // Nothing past the bounds is ever kept.
-    if (doc->version.size() > document::kMaxVersionSize || doc->macs.size() > document::kMaxMacAddresses) std::abort();
+    if (!document::IsVersion(doc->version) || doc->macs.size() > document::kMaxMacAddresses) std::abort();
     if (count(*member(root, "pci_only_interfaces")) != doc->pciAdapters) std::abort();
     if (count(*member(root, "all_interfaces")) != doc->adapters) std::abort();
     return 0;
