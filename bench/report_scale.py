@@ -9,10 +9,13 @@ the cache warm, alternates `cat` of every file to /dev/null with
 collection-report on the folder (writing its CSV), and reports the median
 of each and their ratio, the findings' count, and the report's peak memory
 (bench/peak_rss). Last, peak memory against file size: 2,000 files
-of the sample document against 200 files padded to 8 MiB each; and 8
+of the sample document against 200 files padded to 8 MiB each; 8
 hostile files just under the 64 MiB limit, one set holding only MAC
-addresses (about 3.3 million each), one a version that long: their time and
-the peak they cost.
+addresses (about 3.3 million each), one a version that long; and hostile
+files of many addresses each: 2,000 of 65,536 (2.1 MiB apiece; an OTHER
+that holds every address as text is given 200 of them, a tenth, since 2,000
+would take it about 15 GiB) and 2,000 of 1,024, the most a host may list:
+their time and the peak they cost.
 
 The report runs with one thread (--threads 1) and with its default, one a
 core, against `cat` in one process and with every core (`xargs -P`); the
@@ -24,8 +27,8 @@ With --against OTHER, OTHER (another collection-report, an older build say)
 runs beside this one: in each round cat, this build and OTHER one after the
 other, and every peak measured for both.
 
-Usage: bench/report_scale.py [build-dir] [--files N] [--rounds R] [--against OTHER]
-       (default build/linux, 100000, 5)
+Usage: bench/report_scale.py [build-dir] [--files N] [--rounds R] [--hostile-files H] [--against OTHER]
+       (default build/linux, 100000, 5, 2000)
 """
 import os
 import re
@@ -61,6 +64,7 @@ def text_option(name):
 AGAINST = text_option('--against')
 FILES = option('--files', 100000)
 ROUNDS = option('--rounds', 5)
+HOSTILE = option('--hostile-files', 2000)
 BUILD = os.path.abspath(ARGS[0] if ARGS else os.path.join(ROOT, 'build', 'linux'))
 REPORT = os.path.join(BUILD, 'collection-report')
 
@@ -132,6 +136,20 @@ def hostile_fleet(folder, template, kind):
             text = re.sub(r'"version": "[^"]*"', lambda _: '"version": "' + 'v' * (room - len(template)) + '"',
                           template)
         with open(os.path.join(folder, f'pc-{i}.txt'), 'w', encoding='utf-8', newline='\n') as f:
+            f.write(text)
+
+
+def many_addresses(folder, template, files, count):
+    """`files` documents of `count` MAC addresses each, none shared."""
+    os.makedirs(folder)
+    start, _, end = template.partition('"mac_addresses": [')
+    rest = end[end.index(']'):]
+    for i in range(files):
+        macs = ',\n'.join(f'            "02:{(i >> 8) & 0xff:02x}:{i & 0xff:02x}:{(n >> 16) & 0xff:02x}:'
+                            f'{(n >> 8) & 0xff:02x}:{n & 0xff:02x}"' for n in range(count))
+        text = start + '"mac_addresses": [\n' + macs + '\n        ' + rest
+        text = re.sub(r'"uuid": "[^"]*"', f'"uuid": "{i:08x}-0000-4000-8000-{i:012x}"', text)
+        with open(os.path.join(folder, f'pc-{i:06d}.txt'), 'w', encoding='utf-8', newline='\n') as f:
             f.write(text)
 
 
@@ -218,6 +236,24 @@ def main():
                       f'{elapsed:.2f} s, {len(done.stdout) / 2**20:.1f} MiB printed, '
                       f'peak memory {peak_mib([exe, hostile]):.1f} MiB')
             shutil.rmtree(hostile)
+        for files, count in ((HOSTILE, 65536), (HOSTILE, 1024)):
+            folder = os.path.join(tmp, f'many-{count}')
+            many_addresses(folder, template, files, count)
+            size = sum(os.path.getsize(os.path.join(folder, f)) for f in os.listdir(folder)) / 2**20
+            for name, exe in builds:
+                used = folder
+                if name != 'this build' and count > 1024:
+                    # A tenth of them: all of them would take it about 15 GiB.
+                    used = folder + '-tenth'
+                    os.makedirs(used, exist_ok=True)
+                    for f in sorted(os.listdir(folder))[:files // 10]:
+                        os.link(os.path.join(folder, f), os.path.join(used, f))
+                n = len(os.listdir(used))
+                elapsed, done = timed([exe, used])
+                print(f'  {name}: {n} files of {count} MAC addresses ({size * n / files:.0f} MiB): {elapsed:.2f} s, '
+                      f'{done.stdout.decode().splitlines()[-1]}, peak memory {peak_mib([exe, used]):.1f} MiB')
+            shutil.rmtree(folder)
+            shutil.rmtree(folder + '-tenth', ignore_errors=True)
 
 
 if __name__ == '__main__':
