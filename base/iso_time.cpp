@@ -20,8 +20,7 @@ std::optional<int> digits(std::string_view text, std::size_t at, std::size_t cou
 
 // YYYY-MM-DDTHH:MM:SS at the start of `text`: its seconds.
 std::optional<std::int64_t> dateAndTime(std::string_view text) {
-    if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-        text[16] != ':')
+    if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
         return std::nullopt;
     const auto y = digits(text, 0, 4), mo = digits(text, 5, 2), d = digits(text, 8, 2);
     const auto h = digits(text, 11, 2), mi = digits(text, 14, 2), s = digits(text, 17, 2);

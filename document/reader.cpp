@@ -255,8 +255,9 @@ private:
 
 bool IsVersion(std::string_view text) {
     if (text == "unknown") return true;
-    return text.size() == kCommitSize &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return text.size() == kCommitSize && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 std::expected<Identity, base::Error> ReadDocument(std::string_view bytes) {

@@ -32,8 +32,8 @@ inline constexpr std::size_t kMaxMacAddresses = 1024;
 bool IsVersion(std::string_view text);
 
 struct Identity {
-    std::string version;                   // as IsVersion takes it
-    std::string uuid;                      // canonical: lowercase, 8-4-4-4-12
+    std::string version;                    // as IsVersion takes it
+    std::string uuid;                       // canonical: lowercase, 8-4-4-4-12
     std::vector<hostinfo::MacOctets> macs;  // in the document's order
     // How many adapters each list holds, 0 for null; unknown where the
     // identity came without its document (an Intune Remediations row).

@@ -16,8 +16,8 @@ namespace json = base::json;
 namespace {
 
 constexpr std::array<std::string_view, 8> kKeys = {
-    "host", "uuid", "mac_addresses", "mac_addresses_left_out", "version", "last_run_time", "last_run_status",
-    "last_success_time"};
+    "host",    "uuid",          "mac_addresses",   "mac_addresses_left_out",
+    "version", "last_run_time", "last_run_status", "last_success_time"};
 
 // A JSON string of `text`, which is UTF-8: the quote, the backslash and
 // control characters escaped.
@@ -90,8 +90,8 @@ std::string SummaryLine(const Summary& s) {
         if (kept != 0) next += ',';
         appendText(next, mac);
         // What the line would be with this address, the count at its widest.
-        const std::size_t size = head.size() + next.size() + 1 + 1 + kKeys[3].size() + 3 + widestCount.size() +
-                                 tail.size();
+        const std::size_t size =
+            head.size() + next.size() + 1 + 1 + kKeys[3].size() + 3 + widestCount.size() + tail.size();
         if (size > room) break;
         macs = std::move(next);
         ++kept;

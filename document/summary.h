@@ -21,12 +21,12 @@
 namespace document {
 
 struct Summary {
-    std::string host;                     // 1 to 255 bytes
-    std::optional<std::string> uuid;      // canonical
-    std::vector<std::string> macs;        // canonical, the record's order
-    std::size_t macsLeftOut = 0;          // addresses the line had no room for
-    std::optional<std::string> version;   // as IsVersion takes it
-    std::optional<std::string> lastRunTime;      // base::IsoTime's form
+    std::string host;                        // 1 to 255 bytes
+    std::optional<std::string> uuid;         // canonical
+    std::vector<std::string> macs;           // canonical, the record's order
+    std::size_t macsLeftOut = 0;             // addresses the line had no room for
+    std::optional<std::string> version;      // as IsVersion takes it
+    std::optional<std::string> lastRunTime;  // base::IsoTime's form
     std::optional<std::uint32_t> lastRunStatus;
     std::optional<std::string> lastSuccessTime;  // base::IsoTime's form
 };

@@ -111,13 +111,19 @@ TEST(ReportDocument, EachWayNotToBeADocumentGivesItsReason) {
         {"invalid UTF-8", with("Intel", "Int\xC3l"), "not UTF-8 (offset "},
         {"an overlong form", with("Intel", "\xC0\xAF"), "not UTF-8"},
         {"deep nesting", deep, "\"version\" is not a string (offset 12)"},
-        {"a number for a string", with(R"("0123456789abcdef0123456789abcdef01234567")", "1"), "\"version\" is not a string"},
+        {"a number for a string", with(R"("0123456789abcdef0123456789abcdef01234567")", "1"),
+         "\"version\" is not a string"},
         {"an object for the uuid", with(R"("4c4c4544-0042-3510-8052-b4c04f563132")", "{}"), "\"uuid\" is not a string"},
-        {"a duplicate key", with(R"("version": "0123456789abcdef0123456789abcdef01234567")", R"("version": "0123456789abcdef0123456789abcdef01234567", "version": "v2")"),
+        {"a duplicate key",
+         with(R"("version": "0123456789abcdef0123456789abcdef01234567")",
+              R"("version": "0123456789abcdef0123456789abcdef01234567", "version": "v2")"),
          "duplicate key \"version\""},
         {"a duplicate key in a record", with(R"("Name": "Ethernet")", R"("Name": "Ethernet", "Name": "x")"),
          "duplicate key \"Name\" in an adapter"},
-        {"an unknown key", with(R"("version": "0123456789abcdef0123456789abcdef01234567")", R"("version": "0123456789abcdef0123456789abcdef01234567", "extra": 1)"), "unknown key (offset"},
+        {"an unknown key",
+         with(R"("version": "0123456789abcdef0123456789abcdef01234567")",
+              R"("version": "0123456789abcdef0123456789abcdef01234567", "extra": 1)"),
+         "unknown key (offset"},
         {"a missing key",
          with(R"(,
     "version": "0123456789abcdef0123456789abcdef01234567")",
@@ -160,10 +166,15 @@ TEST(ReportDocument, TheReasonSaysWhereTheFaultIs) {
     };
     const std::string uuid = R"("4c4c4544-0042-3510-8052-b4c04f563132")";
     const Case cases[] = {
-        {"an unknown key", with(R"("version": "0123456789abcdef0123456789abcdef01234567")", R"("version": "0123456789abcdef0123456789abcdef01234567", "extra": 1)"), R"("extra")", "unknown key"},
+        {"an unknown key",
+         with(R"("version": "0123456789abcdef0123456789abcdef01234567")",
+              R"("version": "0123456789abcdef0123456789abcdef01234567", "extra": 1)"),
+         R"("extra")", "unknown key"},
         // The second of the two, where the key starts, not where its value does.
-        {"a key given twice", with(R"("version": "0123456789abcdef0123456789abcdef01234567")", R"("version": "0123456789abcdef0123456789abcdef01234567", "version": "v2")"), R"("version": "v2")",
-         "duplicate key \"version\""},
+        {"a key given twice",
+         with(R"("version": "0123456789abcdef0123456789abcdef01234567")",
+              R"("version": "0123456789abcdef0123456789abcdef01234567", "version": "v2")"),
+         R"("version": "v2")", "duplicate key \"version\""},
         {"a uuid with a letter past f", with("b4c04f563132", "b4c04f56313g"), R"("4c4c4544)",
          "\"uuid\" is not a canonical UUID"},
         {"a uuid one digit longer", with("b4c04f563132", "b4c04f5631320"), R"("4c4c4544)",
@@ -205,7 +216,8 @@ TEST(ReportDocument, TakesOnlyWhatTheSchemaTakes) {
         {"39 digits", with(v, R"("version": "0123456789abcdef0123456789abcdef0123456")"), notVersion},
         {"41 digits", with(v, R"("version": "0123456789abcdef0123456789abcdef012345670")"), notVersion},
         {"upper case", with(v, R"("version": "0123456789ABCDEF0123456789ABCDEF01234567")"), notVersion},
-        {"64 digits", with(v, R"("version": "0123456789abcdef0123456789abcdef012345670123456789abcdef01234567")"), notVersion},
+        {"64 digits", with(v, R"("version": "0123456789abcdef0123456789abcdef012345670123456789abcdef01234567")"),
+         notVersion},
         {"escaped digits", with(v, R"("version": "\u0030123456789abcdef0123456789abcdef01234567")"), ""},
         {"an empty PCI list", with(R"("pci_only_interfaces": [)", R"("pci_only_interfaces": [], "x": [)"),
          "\"pci_only_interfaces\" is empty, not null"},
@@ -220,8 +232,9 @@ TEST(ReportDocument, TakesOnlyWhatTheSchemaTakes) {
         {"a PCI adapter's address as reported", with(pciMac, R"("MacAddress": "02-1A-2B-3C-4D-5E"})"),
          "\"MacAddress\" in an adapter of \"pci_only_interfaces\" is neither empty nor canonical"},
         {"any adapter's address as reported",
-         with(R"("all_interfaces": null)",
-              R"("all_interfaces": [{"Name": "", "InterfaceDescription": "", "PnPDeviceID": "usb", "MacAddress": "02-1A"}])"),
+         with(
+             R"("all_interfaces": null)",
+             R"("all_interfaces": [{"Name": "", "InterfaceDescription": "", "PnPDeviceID": "usb", "MacAddress": "02-1A"}])"),
          ""},
         {"no adapter at all", with(R"("all_interfaces": null)", R"("all_interfaces": [])"), ""},
     };
@@ -264,7 +277,9 @@ TEST(ReportDocument, BoundsWhatItKeepsOfAHost) {
 TEST(ReportDocument, TheReasonNeverQuotesTheFile) {
     const std::string secret = "SECRET\x1b[31m";
     for (const std::string& text :
-         {with(R"("version": "0123456789abcdef0123456789abcdef01234567")", R"("version": "0123456789abcdef0123456789abcdef01234567", ")" + secret + R"(": 1)"), with("4c4c4544-0042", secret)}) {
+         {with(R"("version": "0123456789abcdef0123456789abcdef01234567")",
+               R"("version": "0123456789abcdef0123456789abcdef01234567", ")" + secret + R"(": 1)"),
+          with("4c4c4544-0042", secret)}) {
         const auto doc = ReadDocument(text);
         ASSERT_FALSE(doc.has_value());
         EXPECT_EQ(doc.error().text.find("SECRET"), std::string::npos) << doc.error().text;

@@ -351,9 +351,11 @@ TEST(ReportExpected, PowerShellsTypeLineIsPassedOver) {
     const std::string expect =
         "#TYPE Selected.Microsoft.ActiveDirectory.Management.ADComputer\r\n\"Name\",\"DNSHostName\"\r\n"
         "\"PC01\",\"pc01.corp\"\r\n\"PC02\",\"pc02.corp\"\r\n";
-    const std::string since = "#TYPE System.Management.Automation.PSCustomObject\r\n"
-                              "\"host\",\"file_time\",\"uuid\",\"mac_addresses\",\"status\"\r\n"
-                              "\"PC01\",\"t\",\"" + kA + "\",\"02:00:00:00:00:01\",\"ok\"\r\n";
+    const std::string since =
+        "#TYPE System.Management.Automation.PSCustomObject\r\n"
+        "\"host\",\"file_time\",\"uuid\",\"mac_addresses\",\"status\"\r\n"
+        "\"PC01\",\"t\",\"" +
+        kA + "\",\"02:00:00:00:00:01\",\"ok\"\r\n";
     for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{65536}}) {
         SCOPED_TRACE(piece);
         const auto hosts = report::ReadExpectedHosts(pieces(expect, piece));
@@ -407,10 +409,14 @@ TEST(ReportEarlier, TheReportsOwnJson) {
     const std::string good =
         "\xEF\xBB\xBF{\n  \"report_time\": \"2027-01-03T06:00:00Z\",\n  \"report_version\": \"1.0.0\",\n"
         "  \"hosts\": [\n    {\"host\": \"PC01\", \"source\": \"PC01.txt\", \"file_time\": \"2027-01-02T06:00:00Z\", "
-        "\"status\": \"ok\", \"version\": \"unknown\", \"uuid\": \"" + kA + "\", \"mac_addresses\": "
+        "\"status\": \"ok\", \"version\": \"unknown\", \"uuid\": \"" +
+        kA +
+        "\", \"mac_addresses\": "
         "[\"02:00:00:00:00:02\", \"02:00:00:00:00:01\"], \"pci_adapters\": 1, \"adapters\": null},\n"
-        "    {\"host\": \"pc-bad\", \"source\": \"pc-bad.txt\", \"file_time\": null, \"status\": \"not {\\\"json\\\"]\", "
-        "\"version\": null, \"uuid\": null, \"mac_addresses\": null, \"pci_adapters\": null, \"adapters\": null}\n  ],\n"
+        "    {\"host\": \"pc-bad\", \"source\": \"pc-bad.txt\", \"file_time\": null, \"status\": \"not "
+        "{\\\"json\\\"]\", "
+        "\"version\": null, \"uuid\": null, \"mac_addresses\": null, \"pci_adapters\": null, \"adapters\": null}\n  "
+        "],\n"
         "  \"findings\": [{\"kind\": \"x\", \"value\": \"[{\", \"detail\": null, \"hosts\": [\"PC01\"]}]\n}\n";
     for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{65536}}) {
         SCOPED_TRACE(piece);
@@ -461,8 +467,8 @@ TEST(ReportEarlier, TheReportsOwnJson) {
     const std::size_t start = good.find(first);
     const std::size_t end = good.find('}', start) + 1;
     const std::size_t size = end - start;
-    const std::string padded = with("\"adapters\": null}", "\"adapters\": null" +
-                                                               std::string(report::kMaxHostObject - size, ' ') + "}");
+    const std::string padded =
+        with("\"adapters\": null}", "\"adapters\": null" + std::string(report::kMaxHostObject - size, ' ') + "}");
     const auto atBound = report::ReadEarlierReport(pieces(padded, 4096));
     EXPECT_TRUE(atBound) << atBound.error().text;
 }

@@ -19,7 +19,8 @@ constexpr std::int64_t kDay = 86400;
 
 HostFile host(std::string name, std::string uuid, std::vector<std::string> macs, std::string version = "v1",
               std::int64_t age = 0) {
-    return {std::move(name), kNow - age, Identity{std::move(version), std::move(uuid), testing_macs::Octets(macs), 1, 2}};
+    return {std::move(name), kNow - age,
+            Identity{std::move(version), std::move(uuid), testing_macs::Octets(macs), 1, 2}};
 }
 
 HostFile bad(std::string name, std::string reason, std::optional<std::int64_t> modified = kNow) {

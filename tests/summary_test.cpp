@@ -24,10 +24,10 @@ TEST(IsoTime, ExactlyTheFormWrittenAndGraphsToo) {
     EXPECT_EQ(base::ParseIsoTime("2027-01-02T06:00:03Z"), kT);
     EXPECT_EQ(base::ParseIsoTime("1970-01-01T00:00:00Z"), 0);
     EXPECT_EQ(base::ParseIsoTime("2024-02-29T23:59:59Z"), 1709251199);
-    for (const char* bad : {"2027-01-02T06:00:03", "2027-01-02 06:00:03Z", "2027-1-02T06:00:03Z",
-                            "2027-02-29T06:00:03Z", "2027-01-02T24:00:00Z", "2027-01-02T06:60:03Z",
-                            "2027-01-02T06:00:60Z", "2027-01-02T06:00:03.5Z", "2027-01-02T06:00:03+00:00",
-                            "2027-13-02T06:00:03Z", "2027-00-02T06:00:03Z", "+027-01-02T06:00:03Z", ""}) {
+    for (const char* bad :
+         {"2027-01-02T06:00:03", "2027-01-02 06:00:03Z", "2027-1-02T06:00:03Z", "2027-02-29T06:00:03Z",
+          "2027-01-02T24:00:00Z", "2027-01-02T06:60:03Z", "2027-01-02T06:00:60Z", "2027-01-02T06:00:03.5Z",
+          "2027-01-02T06:00:03+00:00", "2027-13-02T06:00:03Z", "2027-00-02T06:00:03Z", "+027-01-02T06:00:03Z", ""}) {
         EXPECT_FALSE(base::ParseIsoTime(bad)) << bad;
     }
     // Graph's DateTimeOffset: a fraction of up to 9 digits, an offset.
@@ -57,14 +57,16 @@ Summary good() {
 TEST(SummaryLine, TheRecordAsOneLine) {
     EXPECT_EQ(SummaryLine(good()),
               "{\"host\":\"PC01\",\"uuid\":\"" + kUuid +
-                  "\",\"mac_addresses\":[\"02:1a:2b:3c:4d:5e\"],\"mac_addresses_left_out\":0,\"version\":\"" + kVersion +
+                  "\",\"mac_addresses\":[\"02:1a:2b:3c:4d:5e\"],\"mac_addresses_left_out\":0,\"version\":\"" +
+                  kVersion +
                   "\",\"last_run_time\":\"2027-01-02T06:00:03Z\",\"last_run_status\":0,"
                   "\"last_success_time\":\"2027-01-02T06:00:03Z\"}");
     Summary none;
     none.host = "a\"b\\";
-    EXPECT_EQ(SummaryLine(none),
-              "{\"host\":\"a\\\"b\\\\\",\"uuid\":null,\"mac_addresses\":[],\"mac_addresses_left_out\":0,\"version\":null,"
-              "\"last_run_time\":null,\"last_run_status\":null,\"last_success_time\":null}");
+    EXPECT_EQ(
+        SummaryLine(none),
+        "{\"host\":\"a\\\"b\\\\\",\"uuid\":null,\"mac_addresses\":[],\"mac_addresses_left_out\":0,\"version\":null,"
+        "\"last_run_time\":null,\"last_run_status\":null,\"last_success_time\":null}");
 }
 
 // Intune keeps 2,048 characters: the line and its CR LF fit, however many
@@ -119,8 +121,10 @@ TEST(ReadSummary, NothingLooserThanTheLineWritten) {
         {with("\"PC01\"", "\"\""), "\"host\" is empty"},
         {with(kUuid, "4C4C4544-0042-3510-8052-B4C04F563132"), "\"uuid\" is not a canonical UUID"},
         {with("02:1a:2b:3c:4d:5e", "02-1a-2b-3c-4d-5e"), "a MAC address is not canonical"},
-        {with("\"mac_addresses_left_out\":0", "\"mac_addresses_left_out\":-1"), "\"mac_addresses_left_out\" is not a whole number"},
-        {with("\"mac_addresses_left_out\":0", "\"mac_addresses_left_out\":01"), "\"mac_addresses_left_out\" is not a whole number"},
+        {with("\"mac_addresses_left_out\":0", "\"mac_addresses_left_out\":-1"),
+         "\"mac_addresses_left_out\" is not a whole number"},
+        {with("\"mac_addresses_left_out\":0", "\"mac_addresses_left_out\":01"),
+         "\"mac_addresses_left_out\" is not a whole number"},
         {with("\"mac_addresses_left_out\":0", "\"mac_addresses_left_out\":1.0"), "not the next key"},
         {with("\"last_run_status\":0", "\"last_run_status\":4294967296"), "\"last_run_status\" is too large"},
         {with(kVersion, "hello world"), "\"version\" is not a commit's 40 hex digits or unknown"},

@@ -97,7 +97,8 @@ std::expected<EarlierHost, std::string> earlierHost(const std::array<std::string
     EarlierHost h;
     h.host = std::string(field[0]);
     if (h.host.empty()) return std::unexpected("no host");
-    if (h.host.size() > kMaxName) return std::unexpected("a host name longer than " + std::to_string(kMaxName) + " bytes");
+    if (h.host.size() > kMaxName)
+        return std::unexpected("a host name longer than " + std::to_string(kMaxName) + " bytes");
     h.fileTime = std::string(field[1].substr(0, 64));
     h.ok = base::LowerAscii(trimmed(field[4])) == "ok";
     if (!h.ok) return h;
@@ -157,7 +158,8 @@ std::expected<EarlierHost, std::string> earlierHostOfJson(std::string_view objec
                     if (auto err = json::ToToken(c)) return failed(*err);
                     if (c.s[c.i] != '"') return std::unexpected("a MAC address that is not one");
                     if (auto err = json::String(c, &mac)) return failed(*err);
-                    if (mac.find_first_of(" \t") != std::string::npos) return std::unexpected("a MAC address that is not one");
+                    if (mac.find_first_of(" \t") != std::string::npos)
+                        return std::unexpected("a MAC address that is not one");
                     if (!text[3].empty()) text[3] += ' ';
                     text[3] += mac;
                     if (text[3].size() > kMaxCsvField) return std::unexpected("\"mac_addresses\" is too long");
@@ -191,7 +193,8 @@ struct EarlierCsv {
         if (!haveHeader) {
             for (std::size_t c = 0; c < std::size(kEarlierColumns); ++c) {
                 at[c] = column(fields, kEarlierColumns[c]);
-                if (at[c] == kNoColumn) return atLine(line, "no column " + std::string(kEarlierColumns[c]) + " in the header");
+                if (at[c] == kNoColumn)
+                    return atLine(line, "no column " + std::string(kEarlierColumns[c]) + " in the header");
             }
             haveHeader = true;
             return std::nullopt;
@@ -225,13 +228,14 @@ std::expected<std::vector<EarlierHost>, base::Error> ReadEarlierReport(const Rea
     std::vector<EarlierHost> hosts;
     EarlierCsv csv(hosts);
     const CsvRowSink row = csv.sink();
-    base::json::ElementStream stream(
-        "hosts", kMaxHostObject, [&](std::string_view object, std::size_t index) -> std::optional<base::Error> {
-            auto h = earlierHostOfJson(object);
-            if (!h) return base::Error{"host " + std::to_string(index + 1) + ": " + h.error()};
-            hosts.push_back(std::move(*h));
-            return std::nullopt;
-        });
+    base::json::ElementStream stream("hosts", kMaxHostObject,
+                                     [&](std::string_view object, std::size_t index) -> std::optional<base::Error> {
+                                         auto h = earlierHostOfJson(object);
+                                         if (!h)
+                                             return base::Error{"host " + std::to_string(index + 1) + ": " + h.error()};
+                                         hosts.push_back(std::move(*h));
+                                         return std::nullopt;
+                                     });
     // The report's own JSON begins with '{' (after blanks or a byte-order
     // mark); its CSV never does, since its header names columns. The first
     // pieces are held until that byte tells which it is.

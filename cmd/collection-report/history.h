@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "hostinfo/mac.h"
 #include "cmd/collection-report/report.h"
+#include "hostinfo/mac.h"
 
 namespace report {
 
@@ -25,9 +25,9 @@ std::string NameKey(std::string_view name);
 // One row of an earlier report.
 struct EarlierHost {
     std::string host;
-    std::string fileTime;           // as the row gives it; may be empty
-    bool ok = false;                // the row's status was "ok": its UUID and addresses are known
-    std::string uuid;               // canonical
+    std::string fileTime;                   // as the row gives it; may be empty
+    bool ok = false;                        // the row's status was "ok": its UUID and addresses are known
+    std::string uuid;                       // canonical
     std::vector<hostinfo::MacOctets> macs;  // sorted, each once
     // The earlier report had more than one row of this host's key: none is
     // compared, and the host is neither new nor gone.
@@ -80,8 +80,8 @@ std::vector<Finding> DuplicateFindings(const std::vector<HostFile>& files);
 std::vector<Finding> ChangeFindings(const std::vector<HostFile>& files, const std::vector<EarlierHost>& earlier);
 
 // The hosts `expected` holds with no file, and the files of hosts it does
-// not hold; a key of more than one file is neither (DuplicateFindings). `expected` is as ReadExpectedHosts gives it: sorted by NameKey,
-// each key once.
+// not hold; a key of more than one file is neither (DuplicateFindings). `expected` is as ReadExpectedHosts gives it:
+// sorted by NameKey, each key once.
 std::vector<Finding> ExpectFindings(const std::vector<HostFile>& files, const std::vector<std::string>& expected);
 
 }  // namespace report

@@ -165,17 +165,15 @@ std::expected<std::vector<HostFile>, base::Error> ReadIntunePage(const std::stri
 
 std::expected<Folder, base::Error> ReadIntune(const std::vector<std::string>& pages, unsigned threads) {
     std::vector<std::expected<std::vector<HostFile>, base::Error>> read(pages.size());
-    base::ForEachInParallel(pages.size(), std::max(threads, 1U),
-                            [&](std::size_t i, unsigned /*worker*/) {
-                                const std::string& path = pages[i];
-                                read[i] = ReadIntunePage(baseName(path), [&](const auto& piece) {
-                                    return platform::ReadFileInPieces(path, kPiece, piece);
-                                });
-                                if (!read[i]) {
-                                    read[i] = std::unexpected(base::Error{"cannot read the Intune export " + path +
-                                                                          ": " + read[i].error().text});
-                                }
-                            });
+    base::ForEachInParallel(pages.size(), std::max(threads, 1U), [&](std::size_t i, unsigned /*worker*/) {
+        const std::string& path = pages[i];
+        read[i] = ReadIntunePage(baseName(path),
+                                 [&](const auto& piece) { return platform::ReadFileInPieces(path, kPiece, piece); });
+        if (!read[i]) {
+            read[i] =
+                std::unexpected(base::Error{"cannot read the Intune export " + path + ": " + read[i].error().text});
+        }
+    });
     Folder folder;
     for (auto& page : read) {
         if (!page) return std::unexpected(std::move(page.error()));

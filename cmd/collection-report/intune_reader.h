@@ -13,8 +13,8 @@
 #include <expected>
 #include <functional>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -39,8 +39,7 @@ std::expected<Folder, base::Error> ReadIntune(const std::vector<std::string>& pa
 // The rows of one page named `name`, handed over a piece at a time by
 // `read`, in the page's order. Failure: why it is not a page (without the
 // "cannot read" prefix).
-using PieceReader =
-    std::function<std::optional<base::Error>(const std::function<bool(std::string_view)>& piece)>;
+using PieceReader = std::function<std::optional<base::Error>(const std::function<bool(std::string_view)>& piece)>;
 std::expected<std::vector<HostFile>, base::Error> ReadIntunePage(const std::string& name, const PieceReader& read);
 
 }  // namespace report

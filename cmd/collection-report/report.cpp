@@ -130,7 +130,8 @@ void sharedMacs(const std::vector<MacHolder>& holders, std::vector<Finding>& out
     for (std::size_t i = 0; i < holders.size(); ++i) {
         if (hosts.empty() || hosts.back() != holders[i].host) hosts.push_back(holders[i].host);
         if (i + 1 == holders.size() || *holders[i + 1].mac != *holders[i].mac) {
-            if (hosts.size() > 1) out.push_back({FindingKind::SharedMac, hostinfo::CanonicalMac(*holders[i].mac), {}, hosts});
+            if (hosts.size() > 1)
+                out.push_back({FindingKind::SharedMac, hostinfo::CanonicalMac(*holders[i].mac), {}, hosts});
             hosts.clear();
         }
     }
@@ -171,7 +172,8 @@ namespace {
 // Whether `name` ends with `suffix` (lower case), in any case, as Windows
 // compares file names' ASCII letters.
 bool endsWithAnyCase(std::string_view name, std::string_view suffix) {
-    return name.size() >= suffix.size() && base::EqualIgnoringAsciiCase(name.substr(name.size() - suffix.size()), suffix);
+    return name.size() >= suffix.size() &&
+           base::EqualIgnoringAsciiCase(name.substr(name.size() - suffix.size()), suffix);
 }
 
 }  // namespace
@@ -316,8 +318,7 @@ std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, in
         case FindingKind::SharedUuid: line = "shared uuid " + f.subject; break;
         case FindingKind::PlaceholderUuid: line = "placeholder uuid " + f.subject + " (" + f.detail + ")"; break;
         case FindingKind::SharedMac: line = "shared mac " + f.subject; break;
-        case FindingKind::BadFile:
-            return "bad " + named(files[f.hosts[0]]) + ": " + ReasonForConsole(f.detail);
+        case FindingKind::BadFile: return "bad " + named(files[f.hosts[0]]) + ": " + ReasonForConsole(f.detail);
         case FindingKind::StaleFile:
             return "stale " + named(files[f.hosts[0]]) + ": written " + f.detail + ", more than " +
                    std::to_string(staleDays) + " days ago";
@@ -339,7 +340,8 @@ std::string FindingLine(const Finding& f, const std::vector<HostFile>& files, in
         case FindingKind::DuplicateHost: {
             std::string names;
             for (const std::size_t i : f.hosts) {
-                names += " " + (files[i].intuneRow ? ReasonForConsole("(" + files[i].source + ")") : ForConsole(SourceOf(files[i])));
+                names += " " + (files[i].intuneRow ? ReasonForConsole("(" + files[i].source + ")")
+                                                   : ForConsole(SourceOf(files[i])));
             }
             const bool rows = files[f.hosts[0]].intuneRow;
             return "duplicate host " + ForConsole(f.subject) + ": " + std::to_string(f.hosts.size()) +

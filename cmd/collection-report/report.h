@@ -53,9 +53,9 @@ enum class FindingKind {
     SharedUuid,
     PlaceholderUuid,
     SharedMac,
-    UuidChanged,   // since the earlier report: subject the UUID now, detail the one then
-    MacsChanged,   // subject the addresses added, detail those removed (each list blank-separated)
-    ForeignOwner,  // subject the host, detail the file's owner: not the host's computer account
+    UuidChanged,    // since the earlier report: subject the UUID now, detail the one then
+    MacsChanged,    // subject the addresses added, detail those removed (each list blank-separated)
+    ForeignOwner,   // subject the host, detail the file's owner: not the host's computer account
     DuplicateHost,  // subject the host's key (NameKey), its files: more than one of one key
     BadFile,
     StaleFile,

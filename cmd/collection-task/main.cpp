@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
         if (args[0] == "--prepare-data-folder") return task::PrepareDataFolder();
         if (args[0] == "--delete-task") return task::DeleteTask();
     }
-    platform::PrintMessage("usage: collection-task [--summary | --check-share | --prepare-data-folder | --delete-task]");
+    platform::PrintMessage(
+        "usage: collection-task [--summary | --check-share | --prepare-data-folder | --delete-task]");
     return 2;
 }

@@ -163,14 +163,16 @@ document::Summary SummaryOf(std::string_view host, const RecordValues& values) {
     document::Summary s;
     s.host = std::string(host.substr(0, document::kMaxSummaryHost));
     // Cut where a UTF-8 character starts.
-    while (s.host.size() < host.size() && !s.host.empty() && (static_cast<unsigned char>(host[s.host.size()]) & 0xC0) == 0x80)
+    while (s.host.size() < host.size() && !s.host.empty() &&
+           (static_cast<unsigned char>(host[s.host.size()]) & 0xC0) == 0x80)
         s.host.pop_back();
     if (const std::string* uuid = textOf(values.uuid); uuid != nullptr && hostinfo::IsCanonicalUuid(*uuid)) {
         s.uuid = *uuid;
     }
     if (values.macs) {
         if (const auto* macs = std::get_if<std::vector<std::string>>(&*values.macs)) {
-            if (std::all_of(macs->begin(), macs->end(), [](const std::string& m) { return hostinfo::IsCanonicalMac(m); }))
+            if (std::all_of(macs->begin(), macs->end(),
+                            [](const std::string& m) { return hostinfo::IsCanonicalMac(m); }))
                 s.macs = *macs;
         }
     }

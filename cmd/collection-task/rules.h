@@ -80,11 +80,11 @@ std::string FirstLine(std::string_view output, std::size_t limit);
 // The run's record as the registry holds it, each value absent when it is
 // not there.
 struct RecordValues {
-    std::optional<platform::RegistryData> uuid;            // Uuid
-    std::optional<platform::RegistryData> macs;            // MacAddresses
-    std::optional<platform::RegistryData> version;         // Version
-    std::optional<platform::RegistryData> lastRunTime;     // LastRunTime
-    std::optional<platform::RegistryData> lastRunStatus;   // LastRunStatus
+    std::optional<platform::RegistryData> uuid;             // Uuid
+    std::optional<platform::RegistryData> macs;             // MacAddresses
+    std::optional<platform::RegistryData> version;          // Version
+    std::optional<platform::RegistryData> lastRunTime;      // LastRunTime
+    std::optional<platform::RegistryData> lastRunStatus;    // LastRunStatus
     std::optional<platform::RegistryData> lastSuccessTime;  // LastSuccessTime
 };
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/iso_time.h"
 #include "cmd/collection-task/data_folder_rules.h"
 #include "cmd/collection-task/rules.h"
-#include "base/iso_time.h"
 #include "document/reader.h"
 #include "document/summary.h"
 #include "hostinfo/mac.h"
