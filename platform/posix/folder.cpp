@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/parallel.h"
+#include "platform/posix/own_file_table.h"
 #include "platform/posix/robust_open.h"
 #include "platform/system_message.h"
 
@@ -88,6 +89,9 @@ std::optional<base::Error> ReadPlainFile(const std::string& folder, const std::s
                                          std::string& out, std::optional<std::string>* owner) {
     out.clear();
     if (owner != nullptr) owner->reset();
+    // The file is opened, read and closed here, on this thread: its
+    // descriptor need not be in a table the other readers lock.
+    OwnFileTableForThisThread();
     // O_NOFOLLOW refuses a link in the file's place; O_NONBLOCK keeps a FIFO
     // from holding the open until a writer comes.
     Fd file{robustOpen(join(folder, name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
