@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ git libgtest-dev googletest libbenchmark-dev valgrind
           clang-format g++-mingw-w64-x86-64-posix wine64 clang-16 libclang-rt-16-dev python3-yaml python3-jsonschema
-          osslsigncode openssl locales wixl msitools faketime python3-rfc3987 clang-tidy-16 shellcheck)
+          osslsigncode openssl softhsm2 libengine-pkcs11-openssl opensc locales wixl msitools faketime python3-rfc3987 clang-tidy-16 shellcheck)
 # npm runs actionlint (below); a Node.js from elsewhere brings its own npm.
 command -v npm >/dev/null || packages+=(npm)
 

@@ -194,6 +194,15 @@ foreach(filter ${e2e_filters})
   set_tests_properties(wine.e2e.${short} PROPERTIES ENVIRONMENT "${E2E_ENV}" FIXTURES_REQUIRED wine TIMEOUT 180)
 endforeach()
 
+# The release signed as an organisation signs it: a key generated on a
+# token (SoftHSM 2), a throw-away CA, a local time-stamp authority; the
+# signed collection.exe through every scenario under Wine.
+add_test(NAME windows.release_signed_on_a_token
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/release/pkcs11-signing-test.sh $<TARGET_FILE_DIR:collection> ${COMMIT_HASH_TXT}
+          ${WINE} $<TARGET_FILE:collection_e2e_tests> $<TARGET_FILE:fake_powershell> ${CMAKE_CURRENT_SOURCE_DIR}/e2e/scenarios)
+set_tests_properties(windows.release_signed_on_a_token PROPERTIES ENVIRONMENT "${WINE_ENV}" FIXTURES_REQUIRED wine
+  TIMEOUT 900)
+
 # A host in another language still gives the system's part of a message in
 # English: a scenario whose message carries a system text, under a German
 # locale (generated into the build tree, so nothing of the machine changes).
