@@ -29,7 +29,8 @@ std::optional<std::int64_t> dateAndTime(std::string_view text) {
     const year_month_day ymd{year{*y}, month{static_cast<unsigned>(*mo)}, day{static_cast<unsigned>(*d)}};
     if (!ymd.ok()) return std::nullopt;
     const sys_days days{ymd};
-    return static_cast<std::int64_t>(days.time_since_epoch().count()) * 86400 + *h * 3600 + *mi * 60 + *s;
+    return static_cast<std::int64_t>(days.time_since_epoch().count()) * 86400 + std::int64_t{*h} * 3600 +
+           std::int64_t{*mi} * 60 + *s;
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ std::optional<std::int64_t> ParseGraphTime(std::string_view text) {
     if (at + 6 != text.size() || (text[at] != '+' && text[at] != '-') || text[at + 3] != ':') return std::nullopt;
     const auto h = digits(text, at + 1, 2), m = digits(text, at + 4, 2);
     if (!h || !m || *h > 23 || *m > 59) return std::nullopt;
-    const std::int64_t offset = *h * 3600 + *m * 60;
+    const std::int64_t offset = std::int64_t{*h} * 3600 + std::int64_t{*m} * 60;
     // 06:00+01:00 is 05:00 UTC.
     return text[at] == '+' ? *seconds - offset : *seconds + offset;
 }

@@ -19,7 +19,7 @@ bool isBracket(char c) { return c == '"' || c == '{' || c == '}' || c == '[' || 
 ElementStream::ElementStream(std::string_view member, std::size_t maxObject, ElementSink sink)
     : member_(member), maxObject_(maxObject), sink_(std::move(sink)) {}
 
-bool ElementStream::fail(std::string what) {
+bool ElementStream::fail(const std::string& what) {
     error_ = Error{what + " (offset " + std::to_string(offset_) + ")"};
     return false;
 }

@@ -43,7 +43,7 @@ struct ElementStream {
 
 private:
     bool step(char c);
-    bool fail(std::string what);
+    bool fail(const std::string& what);
     bool structural(char c);
 
     std::string member_;

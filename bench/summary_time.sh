@@ -27,7 +27,8 @@ done
 # The wineserver kept running between runs, as on Windows the system is.
 "$wine" "$task" --summary >/dev/null 2>&1 || { echo "summary_time.sh: --summary did not end with 0" >&2; exit 1; }
 seconds() { local s e; s=$(date +%s.%N); "$wine" "$task" "$@" >/dev/null 2>&1 || true; e=$(date +%s.%N); echo "$e - $s" | bc; }
-: >"$WINEPREFIX/summary" >"$WINEPREFIX/usage"
+: >"$WINEPREFIX/summary"
+: >"$WINEPREFIX/usage"
 for _ in $(seq "$rounds"); do
   seconds --summary >>"$WINEPREFIX/summary"
   seconds --bogus >>"$WINEPREFIX/usage"

@@ -2,6 +2,7 @@
 collection.exe, its time, hashes, and what an executable's version resource
 says."""
 import hashlib
+import json
 import os
 import re
 import shutil
@@ -45,11 +46,12 @@ def release_files():
 
 def version_resource(exe):
     """What an executable's version resource says: the numeric file and
-    product versions of its VS_FIXEDFILEINFO ("1.0.0.0") and its FileVersion
-    and ProductVersion strings, None where missing."""
+    product versions of its VS_FIXEDFILEINFO ("1.0.0.0") and its FileVersion,
+    ProductVersion and CompanyName strings, None where missing."""
     with open(exe, 'rb') as f:
         data = f.read()
-    found = {'FixedFileVersion': None, 'FixedProductVersion': None, 'FileVersion': None, 'ProductVersion': None}
+    found = {'FixedFileVersion': None, 'FixedProductVersion': None, 'FileVersion': None, 'ProductVersion': None,
+             'CompanyName': None}
     at = data.find(struct.pack('<I', 0xFEEF04BD))
     if at < 0:
         return found
@@ -58,7 +60,7 @@ def version_resource(exe):
     found['FixedProductVersion'] = f'{pms >> 16}.{pms & 0xFFFF}.{pls >> 16}.{pls & 0xFFFF}'
     # The strings follow as UTF-16 "key\0value\0" pairs, from an even offset.
     text = data[at & ~1:].decode('utf-16-le', errors='replace')
-    for key in ('FileVersion', 'ProductVersion'):
+    for key in ('FileVersion', 'ProductVersion', 'CompanyName'):
         m = re.search(key + r'\x00+([^\x00]*)\x00', text)
         found[key] = m.group(1) if m else None
     return found
@@ -119,3 +121,31 @@ def file_epoch():
 def sha256(path):
     with open(path, 'rb') as f:
         return hashlib.sha256(f.read()).hexdigest()
+
+
+CATALOGUE_FIELDS = ('publisher', 'contact', 'support_url', 'information_url', 'privacy_url', 'icon')
+
+
+def catalogue():
+    """The organisation's identity in every catalogue field: the file
+    COLLECTION_CATALOGUE names, else packaging/catalogue.json (the project's
+    own). Each field is text, empty where not given; the icon is a path
+    (relative to the file) to a .ico."""
+    path = os.environ.get('COLLECTION_CATALOGUE') or os.path.join(ROOT, 'packaging', 'catalogue.json')
+    with open(path, encoding='utf-8') as f:
+        given = json.load(f)
+    if not isinstance(given, dict) or set(given) - set(CATALOGUE_FIELDS):
+        raise SystemExit(f'{path}: a catalogue holds {", ".join(CATALOGUE_FIELDS)} and nothing else')
+    found = {k: given.get(k, '') for k in CATALOGUE_FIELDS}
+    for k, v in found.items():
+        if not isinstance(v, str) or any(c in v for c in '"\\\r\n') or (k == 'publisher' and not v):
+            raise SystemExit(f'{path}: {k} must be text without quotes, backslashes or line breaks'
+                             + (' and not empty' if k == 'publisher' else ''))
+        if k.endswith('_url') and v and not v.startswith('https://'):
+            raise SystemExit(f'{path}: {k} must be an https:// address')
+    if found['icon']:
+        found['icon'] = os.path.join(os.path.dirname(os.path.abspath(path)), found['icon'])
+        with open(found['icon'], 'rb') as f:
+            if f.read(4) != b'\x00\x00\x01\x00':
+                raise SystemExit(f'{path}: the icon {found["icon"]} is not a .ico file')
+    return found

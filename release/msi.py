@@ -37,7 +37,8 @@ import tempfile
 import time
 import uuid
 
-from common import ROOT, UPGRADE_CODE, executables, file_epoch, product_code, staged_release_files, version_resource
+from common import (ROOT, UPGRADE_CODE, catalogue, executables, file_epoch, product_code, staged_release_files,
+                    version_resource)
 
 WXS = os.path.join(ROOT, 'packaging', 'collection.wxs')
 
@@ -194,12 +195,37 @@ def queries():
     return out
 
 
-def package_code(version, files):
+def catalogued_wxs(fields):
+    """The .wxs with the organisation's catalogue fields (common.catalogue()):
+    the publisher as Manufacturer, the contact as ARPCONTACT, the support and
+    information URLs as ARPHELPLINK and ARPURLINFOABOUT, the icon as
+    ARPPRODUCTICON, each only where given. The project's own catalogue gives
+    the .wxs as it stands, byte for byte."""
+    with open(WXS, encoding='utf-8') as f:
+        text = f.read()
+    own = 'the collection authors'
+    def escaped(value):
+        return value.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
+    text = text.replace(f'Manufacturer="{own}"', f'Manufacturer="{escaped(fields["publisher"])}"')
+    contact = f'<Property Id="ARPCONTACT" Value="{own}"/>'
+    if contact not in text:
+        raise SystemExit(f'{WXS}: no ARPCONTACT line to give the contact')
+    lines = [f'<Property Id="ARPCONTACT" Value="{escaped(fields["contact"] or fields["publisher"])}"/>']
+    for key, prop in (('support_url', 'ARPHELPLINK'), ('information_url', 'ARPURLINFOABOUT')):
+        if fields[key]:
+            lines.append(f'<Property Id="{prop}" Value="{escaped(fields[key])}"/>')
+    if fields['icon']:
+        lines += ['<Icon Id="product.ico" SourceFile="product.ico"/>',
+                  '<Property Id="ARPPRODUCTICON" Value="product.ico"/>']
+    return text.replace(contact, '\n    '.join(lines))
+
+
+def package_code(version, files, wxs_text):
     """From the content: the version, the .wxs, what is added after wixl
     and each file the package carries, by the name it has there."""
     h = hashlib.sha256()
     added = ''.join(idt(t, *definition) for t, definition in added_tables().items()) + '\n'.join(queries())
-    for part in (version.encode(), open(WXS, 'rb').read(), added.encode()):
+    for part in (version.encode(), wxs_text.encode(), added.encode()):
         h.update(hashlib.sha256(part).digest())
     for path in files:
         h.update(os.path.basename(path).encode() + b'\0')
@@ -232,11 +258,18 @@ def build_msi(out, version, exe_dir):
         for path in files:
             os.utime(path, (stamp, stamp))
         built = os.path.join(tmp, 'collection.msi')
+        fields = catalogue()
+        wxs_text = catalogued_wxs(fields)
+        wxs = os.path.join(tmp, 'collection.wxs')
+        with open(wxs, 'w', encoding='utf-8', newline='') as f:
+            f.write(wxs_text)
+        if fields['icon']:
+            shutil.copyfile(fields['icon'], os.path.join(tmp, 'product.ico'))
         # wixl finds an absolute Source path nowhere, so the files are named
         # from the staging folder's parent.
         subprocess.run(fake + ['wixl', '--arch', 'x64', '-D', f'Version={version}',
                                '-D', f"ProductCode={product_code(version).strip('{}')}", '-D', 'SourceDir=files',
-                               '-o', built, WXS], check=True, env=env, cwd=tmp)
+                               '-o', built, wxs], check=True, env=env, cwd=tmp)
         for table, definition in added_tables().items():
             path = os.path.join(tmp, table + '.idt')
             with open(path, 'w', newline='') as f:
@@ -250,8 +283,8 @@ def build_msi(out, version, exe_dir):
                           f"DELETE FROM `MsiFileHash` WHERE `File_` = '{row}'"]
         subprocess.run(fake + ['msibuild', built] + [a for q in queries() + versioned for a in ('-q', q)],
                        check=True, env=env)
-        subprocess.run(fake + ['msibuild', built, '-s', 'collection', 'the collection authors', 'x64;1033',
-                               package_code(version, files)], check=True, env=env)
+        subprocess.run(fake + ['msibuild', built, '-s', 'collection', fields['publisher'], 'x64;1033',
+                               package_code(version, files, wxs_text)], check=True, env=env)
         # Into place whole: a build that fails leaves no package, and an
         # earlier one as it was.
         try:

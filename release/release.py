@@ -2,7 +2,13 @@
 """The release flow: build (done before), check the notices, sign
 (optional), package.
 
-Usage: release.py EXE_DIR COMMIT_FILE OUTDIR VERSION [CERT.pem KEY.pem]
+Usage: release.py EXE_DIR COMMIT_FILE OUTDIR VERSION [CERT.pem KEY]
+
+KEY is a PEM file or a PKCS#11 URI (release/sign.sh). COLLECTION_CATALOGUE
+names the organisation's catalogue file (packaging/catalogue.json when not
+set): its publisher, contact, support, information and privacy URLs and
+icon go into the package and the SBOM, and the executables must have been
+built with the same file.
 
 EXE_DIR holds the built collection.exe, collection-report.exe and
 collection-task.exe (the same toolchain, linked the same way), each with its
@@ -40,7 +46,7 @@ import tempfile
 import msi
 import package
 import third_party
-from common import ROOT, UPGRADE_CODE, executables, map_of, product_code
+from common import ROOT, UPGRADE_CODE, catalogue, executables, map_of, product_code, version_resource
 
 SIGN = os.path.join(ROOT, 'release', 'sign.sh')
 
@@ -54,6 +60,14 @@ def release(exe_dir, commit_file, outdir, version, cert=None, key=None):
         commit = f.read().strip()
     # What each map shows is read once: every file it names is looked up in dpkg.
     built = executables(exe_dir)
+    # The executables name the publisher the package and the SBOM will: built
+    # with the same catalogue (CMake's COLLECTION_CATALOGUE).
+    publisher = catalogue()['publisher']
+    for exe in built:
+        company = version_resource(exe)['CompanyName']
+        if company != publisher:
+            raise SystemExit(f'{exe}: its CompanyName is {company!r}, the catalogue\'s publisher {publisher!r}: '
+                             'build it with COLLECTION_CATALOGUE naming the same file')
     found = {os.path.basename(exe): third_party.components(map_of(exe)) for exe in built}
     if third_party.check_notices(third_party.merged(*found.values()),
                                  os.path.join(ROOT, 'THIRD-PARTY-NOTICES.txt')) != 0:
@@ -82,7 +96,7 @@ def release(exe_dir, commit_file, outdir, version, cert=None, key=None):
     zip_path = package.write_zip(outdir, version, outdir)
     print(zip_path)
     third_party.sbom(found, outdir, version, commit, os.path.join(outdir, f'collection-{version}.cdx.json'),
-                     [msi_path, zip_path])
+                     [msi_path, zip_path, os.path.join(outdir, f'collection-{version}-codes.txt')])
     package.write_sums(outdir)
 
 

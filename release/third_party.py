@@ -32,7 +32,7 @@ import tempfile
 import time
 import uuid
 
-from common import ROOT, epoch, executables, map_of, sha256, staged_release_files
+from common import ROOT, catalogue, epoch, executables, map_of, sha256, staged_release_files
 
 # name -> (licence as an SPDX expression, description, files linked from)
 COMPONENTS = {
@@ -86,7 +86,14 @@ LICENSE_REFS = {
     'LicenseRef-public-domain': ('public domain', 'and the headers it is built from:'),
 }
 NOTICES = os.path.join(ROOT, 'THIRD-PARTY-NOTICES.txt')
-SUPPLIER = {'name': 'the collection authors'}
+def supplier():
+    """Who supplies the release, from the catalogue (common.catalogue()): its
+    publisher, and its information URL where given."""
+    fields = catalogue()
+    found = {'name': fields['publisher']}
+    if fields['information_url']:
+        found['url'] = [fields['information_url']]
+    return found
 DEBIAN = {'name': 'Debian', 'url': ['https://www.debian.org/']}
 
 
@@ -256,6 +263,7 @@ def sbom(found, exe_dir, version, commit, out, files=()):
                            'System32 at run time, not in the release',
             'scope': 'required',
             'supplier': {'name': 'Microsoft'},
+            'licenses': [{'license': {'name': 'Microsoft Windows: under the licence of the Windows it runs on'}}],
             'properties': [{'name': 'collection:provided-by', 'value': 'Windows'}],
         })
 
@@ -264,7 +272,7 @@ def sbom(found, exe_dir, version, commit, out, files=()):
         return {
             'type': 'application',
             'bom-ref': f'{name[:-len(".exe")]}@{version}',
-            'supplier': SUPPLIER,
+            'supplier': supplier(),
             'name': name[:-len('.exe')],
             'version': version,
             'description': DESCRIPTIONS[name],
@@ -275,6 +283,14 @@ def sbom(found, exe_dir, version, commit, out, files=()):
         }
 
     product = application(exes[0])
+    # Where the catalogue points: the organisation's pages for the product.
+    fields = catalogue()
+    references = [{'type': kind, 'url': fields[key], **({'comment': comment} if comment else {})}
+                  for key, kind, comment in (('information_url', 'website', ''), ('support_url', 'support', ''),
+                                             ('privacy_url', 'other', 'privacy statement'))
+                  if fields[key]]
+    if references:
+        product['externalReferences'] = references
     dependencies = []
     for exe in exes:
         of = found[os.path.basename(exe)]
@@ -283,10 +299,24 @@ def sbom(found, exe_dir, version, commit, out, files=()):
     apps = [application(exe) for exe in exes[1:]]
     # Every other file the release carries, as the zip and the package hold
     # it (DEPLOYMENT.md is the release's own copy).
+    # The project's own files are MIT; a container (the package, the zip)
+    # holds the executables, so it carries their components' licences too.
+    held = ['MIT']
+    for name in sorted(everything):
+        for part in COMPONENTS[name][0].split(' AND '):
+            part = f'({part})' if ' WITH ' in part else part
+            if part not in held:
+                held.append(part)
+    containers = {os.path.basename(path) for path in files if path.endswith(('.msi', '.zip'))}
+
+    def carried_file(path):
+        name = os.path.basename(path)
+        expression = ' AND '.join(held) if name in containers else 'MIT'
+        return {'type': 'file', 'bom-ref': f'file:{name}', 'name': name,
+                'licenses': [{'expression': expression}],
+                'hashes': [{'alg': 'SHA-256', 'content': sha256(path)}]}
     with tempfile.TemporaryDirectory() as staging:
-        carried = [{'type': 'file', 'bom-ref': f'file:{os.path.basename(path)}', 'name': os.path.basename(path),
-                    'hashes': [{'alg': 'SHA-256', 'content': sha256(path)}]}
-                   for path in staged_release_files(exes[0], version, staging) + list(files)]
+        carried = [carried_file(path) for path in staged_release_files(exes[0], version, staging) + list(files)]
     bom = {
         '$schema': 'http://cyclonedx.org/schema/bom-1.6.schema.json',
         'bomFormat': 'CycloneDX',
@@ -297,13 +327,14 @@ def sbom(found, exe_dir, version, commit, out, files=()):
             'timestamp': stamp,
             'tools': {'components': [{
                 'type': 'application',
-                'supplier': SUPPLIER,
+                'supplier': supplier(),
                 'name': 'third_party.py',
                 'version': version,
                 'description': "collection's release script: the components from the linker maps, "
                                'their versions from dpkg',
             }]},
-            'supplier': SUPPLIER,
+            'supplier': supplier(),
+            'manufacturer': supplier(),
             'component': dict(product, name='collection'),
         },
         'components': parts + apps + carried,

@@ -42,6 +42,8 @@ for mode in "" --self-test; do
     "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)" "$(cat build/windows/commit_hash.txt)"
 done
 bash tests/release/reproducible-test.sh
+# The organisation's own catalogue fields, built in and read back.
+bash tests/release/catalogue-test.sh
 cmake --preset fuzz -DCOLLECTION_FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 cmake --build --preset fuzz
 ctest --preset fuzz

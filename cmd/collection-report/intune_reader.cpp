@@ -1,6 +1,7 @@
 #include "cmd/collection-report/intune_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -116,15 +117,15 @@ HostFile hostOf(const Row& row, std::string source) {
         bad("the summary is not one: " + summary.error().text);
         return file;
     }
+    const std::optional<std::uint32_t>& status = summary->lastRunStatus;
     if (!summary->uuid || summary->macs.empty() || !summary->version) {
         bad("no identity: no run has succeeded yet" +
-            (summary->lastRunStatus ? " (the last ended with " + std::to_string(*summary->lastRunStatus) + ")"
-                                    : std::string()));
+            (status ? " (the last ended with " + std::to_string(*status) + ")" : std::string()));
         return file;
     }
     document::Identity id;
-    id.version = *summary->version;
-    id.uuid = *summary->uuid;
+    id.version = summary->version.value_or("");
+    id.uuid = summary->uuid.value_or("");
     for (const std::string& mac : summary->macs) id.macs.push_back(*hostinfo::ParseMac(mac));
     // The summary does not say how many adapters the document listed.
     id.pciAdapters = std::nullopt;

@@ -96,7 +96,7 @@ document::Summary SummaryOf(std::string_view host, const RecordValues& values);
 // How recent the last good run must be for --summary to end with 0: the
 // task runs daily, so two days let one missed run (a host off for a day)
 // pass and still show a host whose task stopped running within two.
-inline constexpr std::int64_t kFreshness = 2 * 86400;
+inline constexpr std::int64_t kFreshness = std::int64_t{2} * 86400;
 
 // Whether the summary shows a healthy host at `now` (seconds since 1970):
 // its last run ended with 0, it has an identity, and its last good run is

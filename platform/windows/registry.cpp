@@ -113,9 +113,10 @@ std::optional<std::vector<std::string>> strings(std::wstring_view data) {
 std::expected<std::optional<std::string>, base::Error> ReadMachineText(std::string_view key, std::string_view name) {
     auto raw = query(key, name);
     if (!raw) return std::unexpected(std::move(raw.error()));
-    if (!*raw) return std::nullopt;
-    if ((*raw)->type != REG_SZ) return std::unexpected(notA(key, name, "is not a REG_SZ value"));
-    auto read = text(std::move((*raw)->data));
+    std::optional<Raw>& found = *raw;
+    if (!found.has_value()) return std::nullopt;
+    if (found->type != REG_SZ) return std::unexpected(notA(key, name, "is not a REG_SZ value"));
+    auto read = text(std::move(found->data));
     if (!read) return std::unexpected(notA(key, name, "is not text"));
     return read;
 }
@@ -123,8 +124,9 @@ std::expected<std::optional<std::string>, base::Error> ReadMachineText(std::stri
 std::expected<std::optional<RegistryData>, base::Error> ReadMachineValue(std::string_view key, std::string_view name) {
     auto raw = query(key, name);
     if (!raw) return std::unexpected(std::move(raw.error()));
-    if (!*raw) return std::nullopt;
-    Raw& r = **raw;
+    std::optional<Raw>& found = *raw;
+    if (!found.has_value()) return std::nullopt;
+    Raw& r = *found;
     if (r.type == REG_DWORD) {
         DWORD number = 0;
         std::memcpy(&number, r.data.data(), sizeof number);

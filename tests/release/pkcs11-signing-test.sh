@@ -89,7 +89,8 @@ cat "$tmp/ca/cert.pem" "$tmp/tsa/cert.pem" >"$tmp/trusted.pem"
 
 # The release, signed on the token.
 export COLLECTION_SIGN_PKCS11_MODULE=$module
-export COLLECTION_SIGN_TIMESTAMP_URL="http://127.0.0.1:$(cat "$tmp/tsa/port")"
+COLLECTION_SIGN_TIMESTAMP_URL="http://127.0.0.1:$(cat "$tmp/tsa/port")"
+export COLLECTION_SIGN_TIMESTAMP_URL
 export COLLECTION_SIGN_CA_FILE=$tmp/trusted.pem
 python3 "$root/release/release.py" "$exe_dir" "$commit_file" "$tmp/release" 9.9.9 "$tmp/codesign.pem" "$key_uri" \
   >"$tmp/release.log" 2>&1 || { cat "$tmp/release.log"; fail "the release could not be signed on the token"; }
@@ -161,9 +162,10 @@ found=$(grep -rl -e 'PRIVATE KEY' "$tmp" --exclude-dir=tokens | sort || true)
 echo "no key outside the token but the test CA's and the time-stamp authority's"
 
 # The signed collection.exe through every end-to-end scenario under Wine.
-kill "$tsa_pid" && wait "$tsa_pid" 2>/dev/null || true
+kill "$tsa_pid"
+wait "$tsa_pid" 2>/dev/null || true
 tsa_pid=
-winpath() { echo "Z:$1" | tr / '\\'; }
+winpath() { echo "Z:$1" | tr / "\\\\"; }
 E2E_COLLECTION=$(winpath "$tmp/release/collection.exe") E2E_STANDIN=$(winpath "$standin") \
   E2E_VERSION_FILE=$(winpath "$(realpath "$commit_file")") E2E_SCENARIOS=$(winpath "$scenarios") \
   bash "$root/tests/wine/gtest.sh" "$wine" "$driver" --gtest_filter='E2E/Scenario.Run/*' --gtest_brief=1 \

@@ -302,7 +302,17 @@ carried = zipfile.ZipFile('collection-9.9.9-win64.zip')
 want = {n: hashlib.sha256(carried.read(n)).hexdigest() for n in carried.namelist() if not n.endswith('.exe')}
 want['collection-9.9.9-x64.msi'] = hashlib.sha256(open('collection-9.9.9-x64.msi', 'rb').read()).hexdigest()
 want['collection-9.9.9-win64.zip'] = hashlib.sha256(open('collection-9.9.9-win64.zip', 'rb').read()).hexdigest()
+want['collection-9.9.9-codes.txt'] = hashlib.sha256(open('collection-9.9.9-codes.txt', 'rb').read()).hexdigest()
 assert {f['name']: f['hashes'][0]['content'] for f in files} == want, [f['name'] for f in files]
+# Every component carries a licence: the project's own files MIT, the
+# package and the zip MIT and the licences of the components they hold.
+assert all(c.get('licenses') for c in bom['components']), [c['name'] for c in bom['components'] if not c.get('licenses')]
+for f in files:
+    expression = f['licenses'][0]['expression']
+    if f['name'].endswith(('.msi', '.zip')):
+        assert expression.startswith('MIT AND ') and '(GPL-3.0-or-later WITH GCC-exception-3.1)' in expression, f
+    else:
+        assert expression == 'MIT', f
 linked = [c for c in bom['components'] if c['type'] == 'library' and not c['name'].endswith('.dll')]
 windows = [c for c in bom['components'] if c['name'].endswith('.dll')]
 # collection-report.exe: its own hash, the libraries of its own map, and
