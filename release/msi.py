@@ -220,9 +220,12 @@ def catalogued_wxs(fields):
     return text.replace(contact, '\n    '.join(lines))
 
 
-def package_code(version, files, wxs_text):
-    """From the content: the version, the .wxs, what is added after wixl
-    and each file the package carries, by the name it has there."""
+def package_code(version, files, wxs_text=None):
+    """From the content: the version, the .wxs (as the catalogue makes it:
+    catalogued_wxs), what is added after wixl and each file the package
+    carries, by the name it has there."""
+    if wxs_text is None:
+        wxs_text = catalogued_wxs(catalogue())
     h = hashlib.sha256()
     added = ''.join(idt(t, *definition) for t, definition in added_tables().items()) + '\n'.join(queries())
     for part in (version.encode(), wxs_text.encode(), added.encode()):

@@ -111,14 +111,12 @@ done
 python3 - collection-9.9.9.cdx.json <<'PY' || fail "the SBOM does not name the signed files"
 import hashlib, json, sys
 bom = json.load(open(sys.argv[1], encoding='utf-8'))
-names = {}
-for c in bom.get('components', []):
-    for h in c.get('hashes', []):
-        if h.get('alg') == 'SHA-256':
-            names[c['name']] = h['content']
-for f in ('collection.exe', 'collection-report.exe', 'collection-task.exe'):
+named = {c['name']: c for c in bom['components']}
+named['collection'] = bom['metadata']['component']
+for f in ('collection.exe', 'collection-report.exe', 'collection-task.exe', 'collection-9.9.9-x64.msi'):
     digest = hashlib.sha256(open(f, 'rb').read()).hexdigest()
-    assert names.get(f) == digest, (f, names.get(f), digest)
+    c = named[f[:-len('.exe')] if f.endswith('.exe') else f]
+    assert c['hashes'] == [{'alg': 'SHA-256', 'content': digest}], (f, c['hashes'], digest)
 PY
 echo "signed on the token: three executables and the package, each verified with its time-stamp; SHA256SUMS and the SBOM name them"
 

@@ -240,7 +240,7 @@ EOF
 # Another document, the same executables: another code too. The release
 # flow from a copy of the tree whose reference page differs by a byte.
 mkdir "$tmp/tree"
-(cd "$root" && cp -r --parents release packaging docs LICENSE THIRD-PARTY-NOTICES.txt "$tmp/tree/")
+(cd "$root" && cp -r --parents release packaging docs LICENSE THIRD-PARTY-NOTICES.txt SECURITY.md "$tmp/tree/")
 python3 "$tmp/tree/release/msi.py" "$tmp/same.msi" 9.9.9 "$exe_dir" >/dev/null
 printf ' ' >>"$tmp/tree/docs/collection.md"
 python3 "$tmp/tree/release/msi.py" "$tmp/doc.msi" 9.9.9 "$exe_dir" >/dev/null
