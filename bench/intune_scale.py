@@ -24,19 +24,9 @@ import sys
 import tempfile
 import time
 
+from options import ARGS, option
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-ARGS = sys.argv[1:]
-
-
-def option(name, default):
-    if name in ARGS:
-        at = ARGS.index(name)
-        value = ARGS[at + 1]
-        del ARGS[at:at + 2]
-        return int(value)
-    return default
-
-
 ROWS = option('--rows', 100000)
 ROUNDS = option('--rounds', 5)
 BUILD = os.path.abspath(ARGS[0] if ARGS else os.path.join(ROOT, 'build', 'linux'))

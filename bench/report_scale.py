@@ -39,28 +39,9 @@ import sys
 import tempfile
 import time
 
+from options import ARGS, option, text_option
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-ARGS = sys.argv[1:]
-
-
-def option(name, default):
-    if name in ARGS:
-        at = ARGS.index(name)
-        value = ARGS[at + 1]
-        del ARGS[at:at + 2]
-        return int(value)
-    return default
-
-
-def text_option(name):
-    if name in ARGS:
-        at = ARGS.index(name)
-        value = ARGS[at + 1]
-        del ARGS[at:at + 2]
-        return os.path.abspath(value)
-    return None
-
-
 AGAINST = text_option('--against')
 FILES = option('--files', 100000)
 ROUNDS = option('--rounds', 5)

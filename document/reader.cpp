@@ -7,6 +7,7 @@
 
 #include "base/json_scan.h"
 #include "base/utf8.h"
+#include "document/first_error.h"
 #include "document/keys.h"
 #include "hostinfo/mac.h"
 #include "hostinfo/uuid.h"
@@ -49,22 +50,19 @@ std::optional<base::Error> checkUtf8(std::string_view s) {
 // by the caller, one level at a time, so nesting deeper than the shape is a
 // wrong type where it starts, and nothing recurses on the file's say. Each
 // step answers whether it went on; the first error is kept.
-class Reader {
+class Reader : FirstError {
 public:
     explicit Reader(std::string_view s) : c_{s} {}
 
     std::expected<Identity, base::Error> document() {
         Identity out;
-        if (!readDocument(out)) return std::unexpected(std::move(error_));
+        if (!readDocument(out)) return std::unexpected(std::move(error));
         return out;
     }
 
 private:
-    bool fail(base::Error e) {
-        error_ = std::move(e);
-        return false;
-    }
-    bool ok(std::optional<base::Error> err) { return !err || fail(std::move(*err)); }
+    using FirstError::fail;
+    using FirstError::ok;
     // Opens a container or passes a separator: whether it goes on, into `more`.
     bool ok(std::expected<bool, base::Error> next, bool& more) {
         if (!next) return fail(std::move(next.error()));
@@ -248,7 +246,6 @@ private:
     std::string key_;
     std::string field_;
     std::size_t keyAt_ = 0;
-    base::Error error_;
 };
 
 }  // namespace

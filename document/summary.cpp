@@ -5,6 +5,7 @@
 #include "base/iso_time.h"
 #include "base/json_scan.h"
 #include "base/utf8.h"
+#include "document/first_error.h"
 #include "document/reader.h"
 #include "hostinfo/mac.h"
 #include "hostinfo/uuid.h"
@@ -105,22 +106,19 @@ std::string SummaryLine(const Summary& s) {
 
 namespace {
 
-class Reader {
+class Reader : FirstError {
 public:
     explicit Reader(std::string_view s) : c_{s} {}
 
     std::expected<Summary, base::Error> read() {
         Summary out;
-        if (!readAll(out)) return std::unexpected(std::move(error_));
+        if (!readAll(out)) return std::unexpected(std::move(error));
         return out;
     }
 
 private:
-    bool fail(base::Error e) {
-        error_ = std::move(e);
-        return false;
-    }
-    bool ok(std::optional<base::Error> err) { return !err || fail(std::move(*err)); }
+    using FirstError::fail;
+    using FirstError::ok;
 
     bool expect(char c, std::string_view what) {
         if (c_.i < c_.s.size() && c_.s[c_.i] == c) {
@@ -237,7 +235,6 @@ private:
     }
 
     json::Cursor c_;
-    base::Error error_;
 };
 
 }  // namespace

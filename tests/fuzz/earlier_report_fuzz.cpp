@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "pieces.h"
+
 #include "cmd/collection-report/history.h"
 #include "document/reader.h"
 #include "hostinfo/mac.h"
@@ -15,14 +17,7 @@
 
 namespace {
 
-auto pieces(const std::string& text, std::size_t piece) {
-    return [&text, piece](const std::function<bool(std::string_view)>& put) -> std::optional<base::Error> {
-        for (std::size_t at = 0; at < text.size(); at += piece) {
-            if (!put(std::string_view(text).substr(at, piece))) break;
-        }
-        return std::nullopt;
-    };
-}
+using fuzz::Pieces;
 
 template <typename T>
 void same(const std::expected<T, base::Error>& a, const std::expected<T, base::Error>& b) {
@@ -37,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t piece = data[0] % 16 + 1;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    const auto whole = report::ReadEarlierReport(pieces(text, text.size() + 1));
-    const auto split = report::ReadEarlierReport(pieces(text, piece));
+    const auto whole = report::ReadEarlierReport(Pieces(text, text.size() + 1));
+    const auto split = report::ReadEarlierReport(Pieces(text, piece));
     same(whole, split);
     if (whole) {
         if (whole->size() != split->size()) std::abort();
@@ -56,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const auto names = report::ReadExpectedHosts(pieces(text, text.size() + 1));
-    const auto splitNames = report::ReadExpectedHosts(pieces(text, piece));
+    const auto names = report::ReadExpectedHosts(Pieces(text, text.size() + 1));
+    const auto splitNames = report::ReadExpectedHosts(Pieces(text, piece));
     same(names, splitNames);
     if (names && *names != *splitNames) std::abort();
     return 0;

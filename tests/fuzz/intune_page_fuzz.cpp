@@ -8,20 +8,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "pieces.h"
+
 #include "cmd/collection-report/intune_reader.h"
 #include "document/reader.h"
 #include "document/summary.h"
 
 namespace {
 
-auto pieces(const std::string& text, std::size_t piece) {
-    return [&text, piece](const std::function<bool(std::string_view)>& put) -> std::optional<base::Error> {
-        for (std::size_t at = 0; at < text.size(); at += piece) {
-            if (!put(std::string_view(text).substr(at, piece))) break;
-        }
-        return std::nullopt;
-    };
-}
+using fuzz::Pieces;
 
 bool sameSummary(const document::Summary& a, const document::Summary& b) {
     return a.host == b.host && a.uuid == b.uuid && a.macs == b.macs && a.macsLeftOut == b.macsLeftOut &&
@@ -36,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t piece = data[0] % 16 + 1;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    const auto whole = report::ReadIntunePage("p", pieces(text, text.size() + 1));
-    const auto split = report::ReadIntunePage("p", pieces(text, piece));
+    const auto whole = report::ReadIntunePage("p", Pieces(text, text.size() + 1));
+    const auto split = report::ReadIntunePage("p", Pieces(text, piece));
     if (whole.has_value() != split.has_value()) std::abort();
     if (!whole) {
         if (whole.error().text != split.error().text || whole.error().text.empty()) std::abort();
