@@ -4,7 +4,8 @@ takes it, it fits Intune's 2,048 characters with its line end, and it
 agrees with the collection.txt the run wrote.
 
 Usage: check-summary.py SCHEMA LINE_FILE COLLECTION_TXT HOST
-       check-summary.py --self-test SCHEMA   lines the task never prints are refused
+       check-summary.py --self-test SCHEMA [GUIDE]   lines the task never prints are refused,
+                                                     and the guide's example line taken
 
 Exit status 0 when all holds, 1 otherwise (the reason on standard error).
 Needs Debian's python3-jsonschema (draft 2020-12).
@@ -43,7 +44,7 @@ def problems(schema, raw, document=None, host=None):
     return None
 
 
-def self_test(schema):
+def self_test(schema, guide=None):
     good = {'host': 'PC01', 'uuid': '4c4c4544-0042-3510-8052-b4c04f563132', 'mac_addresses': ['02:1a:2b:3c:4d:5e'],
             'mac_addresses_left_out': 0, 'version': 'unknown', 'last_run_time': '2027-01-02T06:00:03Z',
             'last_run_status': 0, 'last_success_time': '2027-01-02T06:00:03Z'}
@@ -69,6 +70,12 @@ def self_test(schema):
     if problems(schema, line(good)) is not None:
         print('check-summary.py: the good line was refused: ' + problems(schema, line(good)), file=sys.stderr)
         return 1
+    if guide:
+        with open(guide, encoding='utf-8') as f:
+            examples = [l for l in f.read().splitlines() if l.startswith('{"host":')]
+        if len(examples) != 1 or problems(schema, (examples[0] + '\r\n').encode()) is not None:
+            print(f'check-summary.py: the guide\'s example line: {examples}', file=sys.stderr)
+            return 1
     missed = [name for name, raw in bad.items() if problems(schema, raw) is None]
     if missed:
         print('check-summary.py: took ' + ', '.join(missed), file=sys.stderr)
@@ -77,9 +84,9 @@ def self_test(schema):
 
 
 def main(argv):
-    if len(argv) == 3 and argv[1] == '--self-test':
+    if len(argv) in (3, 4) and argv[1] == '--self-test':
         with open(argv[2], encoding='utf-8') as f:
-            return self_test(json.load(f))
+            return self_test(json.load(f), argv[3] if len(argv) == 4 else None)
     if len(argv) != 5:
         print(__doc__, file=sys.stderr)
         return 2
