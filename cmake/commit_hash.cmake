@@ -27,7 +27,9 @@ else()
     message(WARNING "${SOURCE_DIR} is not a git checkout: the version is \"unknown\"")
     set(hash "unknown")
   endif()
-  if(NOT hash MATCHES "^([0-9a-f]{40}|unknown)$")
+  string(LENGTH "${hash}" length)
+  # (CMake's expressions have no {n}: the length is counted.)
+  if(NOT hash STREQUAL "unknown" AND NOT (length EQUAL 40 AND hash MATCHES "^[0-9a-f]+$"))
     # A repository of SHA-256 commits: collection.txt's version is read
     # back as 40 hex digits or unknown only.
     message(FATAL_ERROR "${SOURCE_DIR}: the commit ${hash} is not 40 hex digits; set COLLECTION_COMMIT_HASH")

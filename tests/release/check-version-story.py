@@ -43,6 +43,8 @@ def problems(release, version, commit):
             'ProductVersion': f'{version}+{commit}'}
     for name in EXECUTABLES:
         resource = version_resource(os.path.join(release, name))
+        # Who published it is the catalogue's to say (catalogue-test.sh).
+        resource.pop('CompanyName', None)
         if resource != want:
             found.append(f'{name}: version resource {resource}, not {want}')
     msi = os.path.join(release, f'collection-{version}-x64.msi')
