@@ -21,11 +21,12 @@ ElementStream::ElementStream(std::string_view member, std::size_t maxObject, Ele
 
 bool ElementStream::fail(const std::string& what) {
     error_ = Error{what + " (offset " + std::to_string(offset_) + ")"};
+    failed_ = true;
     return false;
 }
 
 std::optional<Error> ElementStream::Feed(std::string_view piece) {
-    if (error_) return error_;
+    if (failed_) return failure();
     std::size_t i = 0;
     while (i < piece.size()) {
         // Runs that need no look byte by byte: inside an object being
@@ -45,7 +46,7 @@ std::optional<Error> ElementStream::Feed(std::string_view piece) {
                 if (object_.size() + (j - i) > maxObject_) {
                     offset_ += maxObject_ - object_.size();
                     fail("an element of \"" + member_ + "\" is longer than " + std::to_string(maxObject_) + " bytes");
-                    return error_;
+                    return failure();
                 }
                 object_.append(piece.substr(i, j - i));
             }
@@ -53,7 +54,7 @@ std::optional<Error> ElementStream::Feed(std::string_view piece) {
             i = j;
             if (i == piece.size()) break;
         }
-        if (!step(piece[i])) return error_;
+        if (!step(piece[i])) return failure();
         ++offset_;
         ++i;
     }
@@ -61,7 +62,7 @@ std::optional<Error> ElementStream::Feed(std::string_view piece) {
 }
 
 std::optional<Error> ElementStream::Finish() {
-    if (error_) return error_;
+    if (failed_) return failure();
     if (!ended_) return Error{"unexpected end of JSON input"};
     return std::nullopt;
 }
@@ -153,7 +154,8 @@ bool ElementStream::structural(char c) {
             if (taking_ && open_.size() == 2) {
                 taking_ = false;
                 if (auto err = sink_(object_, index_++)) {
-                    error_ = std::move(err);
+                    error_ = std::move(*err);
+                    failed_ = true;
                     return false;
                 }
                 object_.clear();

@@ -49,7 +49,11 @@ private:
     std::string member_;
     std::size_t maxObject_;
     ElementSink sink_;
-    std::optional<Error> error_;
+    // The first error, once `failed_`. (Not an optional member: clang-tidy
+    // 16's check of optional access took minutes on the steps below.)
+    Error error_;
+    bool failed_ = false;
+    std::optional<Error> failure() const { return failed_ ? std::optional<Error>(error_) : std::nullopt; }
     std::size_t offset_ = 0;
     std::size_t bomMatched_ = 0;
     bool started_ = false;
