@@ -129,4 +129,28 @@ inline std::optional<Error> Colon(Cursor& c) {
 // Nothing but white space is left.
 std::optional<Error> End(Cursor& c);
 
+// The members of the object at the next token, each key handed to
+// `member(key, failed)`, which reads the member's value and answers true, or
+// answers false to have it passed over; a failure it puts in `failed` ends
+// the reading and is the answer. Failure: "not an object", or the grammar's.
+template <class Member>
+std::optional<Error> EachMember(Cursor& c, Member member) {
+    if (auto err = ToToken(c)) return err;
+    if (c.s[c.i] != '{') return Error{"not an object"};
+    auto more = Open(c);
+    if (!more) return more.error();
+    std::string key;
+    while (*more) {
+        if (auto err = ToKey(c)) return err;
+        if (auto err = String(c, &key)) return err;
+        if (auto err = Colon(c)) return err;
+        std::optional<Error> failed;
+        if (!member(static_cast<const std::string&>(key), failed)) failed = SkipValue(c);
+        if (failed) return failed;
+        more = Next(c, '}');
+        if (!more) return more.error();
+    }
+    return std::nullopt;
+}
+
 }  // namespace base::json

@@ -26,13 +26,6 @@ constexpr std::size_t kCommitSize = 40;
 constexpr std::string_view kPnpDeviceId = "PnPDeviceID";
 constexpr std::string_view kMacAddress = "MacAddress";
 
-base::Error at(std::string_view what, std::size_t offset) {
-    return base::Error{std::string(what) + " (offset " + std::to_string(offset) + ")"};
-}
-
-// A key as the reasons name it.
-std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
-
 std::optional<base::Error> checkUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         if (static_cast<unsigned char>(s[i]) < 0x80) {
@@ -40,7 +33,7 @@ std::optional<base::Error> checkUtf8(std::string_view s) {
             continue;
         }
         const std::size_t n = base::utf8::SequenceLength(s, i);
-        if (n == 0) return at("not UTF-8", i);
+        if (n == 0) return At("not UTF-8", i);
         i += n;
     }
     return std::nullopt;
@@ -73,7 +66,7 @@ private:
     bool readDocument(Identity& out) {
         const auto& keys = kDocumentKeys;
         if (!ok(json::ToToken(c_))) return false;
-        if (c_.s[c_.i] != '{') return fail(at("not a JSON object", c_.i));
+        if (c_.s[c_.i] != '{') return fail(At("not a JSON object", c_.i));
         const bool read = object(keys, "", [&](std::size_t index) {
             switch (index) {
                 case 0: return adapters(keys[index], out.pciAdapters.emplace(), true);
@@ -96,7 +89,7 @@ private:
             std::size_t index = 0;
             if (!key(keys, index)) return false;
             if (seen[index]) {
-                return fail(at("duplicate key " + quoted(keys[index]) + std::string(in), keyAt_));
+                return fail(At("duplicate key " + Quoted(keys[index]) + std::string(in), keyAt_));
             }
             seen[index] = true;
             if (!member(index) || !ok(json::Next(c_, '}'), more)) return false;
@@ -107,7 +100,7 @@ private:
     template <std::size_t N>
     bool allSeen(const std::array<std::string_view, N>& keys, const std::array<bool, N>& seen, std::string_view in) {
         for (std::size_t i = 0; i < N; ++i) {
-            if (!seen[i]) return fail(base::Error{"missing key " + quoted(keys[i]) + std::string(in)});
+            if (!seen[i]) return fail(base::Error{"missing key " + Quoted(keys[i]) + std::string(in)});
         }
         return true;
     }
@@ -121,7 +114,7 @@ private:
         if (!ok(json::String(c_, &key_))) return false;
         index = 0;
         while (index < N && keys[index] != key_) ++index;
-        if (index == N) return fail(at("unknown key", keyAt_));
+        if (index == N) return fail(At("unknown key", keyAt_));
         return ok(json::Colon(c_));
     }
 
@@ -131,7 +124,7 @@ private:
     // passed over undecoded: no file makes the reader hold a second copy of
     // a long text.
     bool text(std::string_view name, std::string& out, std::size_t limit, bool& fits) {
-        if (c_.s[c_.i] != '"') return fail(at(quoted(name) + " is not a string", c_.i));
+        if (c_.s[c_.i] != '"') return fail(At(Quoted(name) + " is not a string", c_.i));
         out.clear();
         json::Cursor end = c_;
         if (!ok(json::String(end, nullptr))) return false;
@@ -148,7 +141,7 @@ private:
     // A text the reader does not keep (an adapter's fields): checked, not
     // decoded.
     bool skipText(std::string_view name) {
-        if (c_.s[c_.i] != '"') return fail(at(quoted(name) + " is not a string", c_.i));
+        if (c_.s[c_.i] != '"') return fail(At(Quoted(name) + " is not a string", c_.i));
         return ok(json::String(c_, nullptr));
     }
 
@@ -158,7 +151,7 @@ private:
         if (!text(kVersion, out, kCommitSize, fits)) return false;
         if (fits && IsVersion(out)) return true;
         out.clear();
-        return fail(at(quoted(kVersion) + " is not a commit's 40 hex digits or unknown", valueAt));
+        return fail(At(Quoted(kVersion) + " is not a commit's 40 hex digits or unknown", valueAt));
     }
 
     // An adapter list: null, or an array of adapter records (the PCI list
@@ -167,11 +160,11 @@ private:
     bool adapters(std::string_view name, std::size_t& count, bool pci) {
         count = 0;
         if (c_.s[c_.i] == 'n') return ok(json::Literal(c_, "null"));
-        if (c_.s[c_.i] != '[') return fail(at(quoted(name) + " is neither null nor an array", c_.i));
+        if (c_.s[c_.i] != '[') return fail(At(Quoted(name) + " is neither null nor an array", c_.i));
         const std::size_t listAt = c_.i;
         bool more = false;
         if (!ok(json::Open(c_), more)) return false;
-        if (pci && !more) return fail(at(quoted(name) + " is empty, not null", listAt));
+        if (pci && !more) return fail(At(Quoted(name) + " is empty, not null", listAt));
         while (more) {
             if (!ok(json::ToToken(c_)) || !record(name, pci)) return false;
             ++count;
@@ -181,8 +174,8 @@ private:
     }
 
     bool record(std::string_view list, bool pci) {
-        if (c_.s[c_.i] != '{') return fail(at("an adapter of " + quoted(list) + " is not an object", c_.i));
-        const std::string in = " in an adapter of " + quoted(list);
+        if (c_.s[c_.i] != '{') return fail(At("an adapter of " + Quoted(list) + " is not an object", c_.i));
+        const std::string in = " in an adapter of " + Quoted(list);
         return object(kAdapterKeys, in, [&](std::size_t index) {
             const std::string_view name = kAdapterKeys[index];
             if (!pci || (name != kPnpDeviceId && name != kMacAddress)) return skipText(name);
@@ -192,48 +185,48 @@ private:
                 // never escaped: the raw text is checked, not decoded.
                 if (!c_.s.substr(c_.i).starts_with("\"PCI")) {
                     if (c_.s[c_.i] != '"') return skipText(name);
-                    return fail(at(quoted(name) + in + " does not begin with PCI", valueAt));
+                    return fail(At(Quoted(name) + in + " does not begin with PCI", valueAt));
                 }
                 return skipText(name);
             }
             bool fits = false;
             if (!text(name, field_, hostinfo::CanonicalMacRoom().size(), fits)) return false;
             if (fits && (field_.empty() || hostinfo::IsCanonicalMac(field_))) return true;
-            return fail(at(quoted(name) + in + " is neither empty nor canonical", valueAt));
+            return fail(At(Quoted(name) + in + " is neither empty nor canonical", valueAt));
         });
     }
 
     bool hostinfo(Identity& out) {
         const auto& keys = kHostinfoKeys;
-        if (c_.s[c_.i] != '{') return fail(at(quoted(kHostinfoValue) + " is not an object", c_.i));
+        if (c_.s[c_.i] != '{') return fail(At(Quoted(kHostinfoValue) + " is not an object", c_.i));
         return object(keys, "", [&](std::size_t index) {
             if (index == 0) return macs(out.macs);
             const std::size_t valueAt = c_.i;
             bool fits = false;
             if (!text(kUuid, out.uuid, kUuidSize, fits)) return false;
             return (fits && hostinfo::IsCanonicalUuid(out.uuid)) ||
-                   fail(at(quoted(kUuid) + " is not a canonical UUID", valueAt));
+                   fail(At(Quoted(kUuid) + " is not a canonical UUID", valueAt));
         });
     }
 
     bool macs(std::vector<hostinfo::MacOctets>& out) {
-        if (c_.s[c_.i] != '[') return fail(at(quoted(kMacAddresses) + " is not an array", c_.i));
+        if (c_.s[c_.i] != '[') return fail(At(Quoted(kMacAddresses) + " is not an array", c_.i));
         const std::size_t listAt = c_.i;
         bool more = false;
         if (!ok(json::Open(c_), more)) return false;
-        if (!more) return fail(at(quoted(kMacAddresses) + " is empty", listAt));
+        if (!more) return fail(At(Quoted(kMacAddresses) + " is empty", listAt));
         while (more) {
             if (!ok(json::ToToken(c_))) return false;
             const std::size_t valueAt = c_.i;
-            if (c_.s[c_.i] != '"') return fail(at("a MAC address is not a string", valueAt));
+            if (c_.s[c_.i] != '"') return fail(At("a MAC address is not a string", valueAt));
             bool fits = false;
             if (!text("a MAC address", field_, hostinfo::CanonicalMacRoom().size(), fits)) return false;
-            if (!fits || !hostinfo::IsCanonicalMac(field_)) return fail(at("a MAC address is not canonical", valueAt));
+            if (!fits || !hostinfo::IsCanonicalMac(field_)) return fail(At("a MAC address is not canonical", valueAt));
             if (out.size() == kMaxMacAddresses) {
                 out.clear();
                 out.shrink_to_fit();
                 return fail(
-                    at(quoted(kMacAddresses) + " holds more than " + std::to_string(kMaxMacAddresses) + " addresses",
+                    At(Quoted(kMacAddresses) + " holds more than " + std::to_string(kMaxMacAddresses) + " addresses",
                        valueAt));
             }
             out.push_back(*hostinfo::ParseMac(field_));

@@ -55,12 +55,6 @@ void appendKey(std::string& out, std::size_t index) {
     out += "\":";
 }
 
-base::Error at(std::string_view what, std::size_t offset) {
-    return base::Error{std::string(what) + " (offset " + std::to_string(offset) + ")"};
-}
-
-std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
-
 }  // namespace
 
 std::string SummaryLine(const Summary& s) {
@@ -84,17 +78,17 @@ std::string SummaryLine(const Summary& s) {
     const std::size_t room = kMaxSummaryLine - 2;
     // The most the count can take: every address left out.
     const std::string widestCount = std::to_string(s.macs.size() + s.macsLeftOut);
+    // What the line holds besides the list's addresses: `]`, the count's
+    // key (`,"mac_addresses_left_out":`) and the count at its widest.
+    const std::size_t fixed = head.size() + 1 + 1 + 1 + kKeys[3].size() + 2 + widestCount.size() + tail.size();
     std::string macs = "[";
+    std::string item;
     std::size_t kept = 0;
     for (const std::string& mac : s.macs) {
-        std::string next = macs;
-        if (kept != 0) next += ',';
-        appendText(next, mac);
-        // What the line would be with this address, the count at its widest.
-        const std::size_t size =
-            head.size() + next.size() + 1 + 1 + kKeys[3].size() + 3 + widestCount.size() + tail.size();
-        if (size > room) break;
-        macs = std::move(next);
+        item.assign(kept != 0 ? "," : "");
+        appendText(item, mac);
+        if (fixed + macs.size() + item.size() > room) break;
+        macs += item;
         ++kept;
     }
     macs += ']';
@@ -126,16 +120,16 @@ private:
             return true;
         }
         if (c_.i == c_.s.size()) return fail(base::Error{"unexpected end of the summary"});
-        return fail(at("not " + std::string(what), c_.i));
+        return fail(At("not " + std::string(what), c_.i));
     }
 
     bool key(std::size_t index) {
         if (!expect(index == 0 ? '{' : ',', index == 0 ? "a JSON object" : "the next key")) return false;
         const std::size_t keyAt = c_.i;
         std::string k;
-        if (c_.i >= c_.s.size() || c_.s[c_.i] != '"') return fail(at("not the key " + quoted(kKeys[index]), keyAt));
+        if (c_.i >= c_.s.size() || c_.s[c_.i] != '"') return fail(At("not the key " + Quoted(kKeys[index]), keyAt));
         if (!ok(json::String(c_, &k))) return false;
-        if (k != kKeys[index]) return fail(at("not the key " + quoted(kKeys[index]), keyAt));
+        if (k != kKeys[index]) return fail(At("not the key " + Quoted(kKeys[index]), keyAt));
         return expect(':', "a colon");
     }
 
@@ -147,13 +141,13 @@ private:
 
     // A string of at most `limit` bytes, as its text.
     bool text(std::string_view name, std::size_t limit, std::string& out) {
-        if (c_.i >= c_.s.size() || c_.s[c_.i] != '"') return fail(at(quoted(name) + " is not a string", c_.i));
+        if (c_.i >= c_.s.size() || c_.s[c_.i] != '"') return fail(At(Quoted(name) + " is not a string", c_.i));
         const std::size_t valueAt = c_.i;
         json::Cursor end = c_;
         if (!ok(json::String(end, nullptr))) return false;
-        if (end.i - c_.i - 2 > 6 * limit) return fail(at(quoted(name) + " is too long", valueAt));
+        if (end.i - c_.i - 2 > 6 * limit) return fail(At(Quoted(name) + " is too long", valueAt));
         if (!ok(json::String(c_, &out))) return false;
-        if (out.size() > limit) return fail(at(quoted(name) + " is too long", valueAt));
+        if (out.size() > limit) return fail(At(Quoted(name) + " is too long", valueAt));
         return true;
     }
 
@@ -166,12 +160,12 @@ private:
         while (c_.i < c_.s.size() && c_.s[c_.i] >= '0' && c_.s[c_.i] <= '9') {
             out = out * 10 + static_cast<std::uint64_t>(c_.s[c_.i] - '0');
             ++c_.i;
-            if (++digits > 10) return fail(at(quoted(name) + " is too large", valueAt));
+            if (++digits > 10) return fail(At(Quoted(name) + " is too large", valueAt));
         }
         if (digits == 0 || (digits > 1 && c_.s[valueAt] == '0')) {
-            return fail(at(quoted(name) + " is not a whole number", valueAt));
+            return fail(At(Quoted(name) + " is not a whole number", valueAt));
         }
-        if (out > max) return fail(at(quoted(name) + " is too large", valueAt));
+        if (out > max) return fail(At(Quoted(name) + " is too large", valueAt));
         return true;
     }
 
@@ -180,7 +174,7 @@ private:
         const std::size_t valueAt = c_.i;
         std::string t;
         if (!text(name, 20, t)) return false;
-        if (!base::ParseIsoTime(t)) return fail(at(quoted(name) + " is not a UTC time", valueAt));
+        if (!base::ParseIsoTime(t)) return fail(At(Quoted(name) + " is not a UTC time", valueAt));
         out = std::move(t);
         return true;
     }
@@ -188,12 +182,12 @@ private:
     bool readAll(Summary& out) {
         std::string t;
         if (!key(0) || !text(kKeys[0], kMaxSummaryHost, out.host)) return false;
-        if (out.host.empty()) return fail(at("\"host\" is empty", c_.i - 2));
+        if (out.host.empty()) return fail(At("\"host\" is empty", c_.i - 2));
         if (!key(1)) return false;
         if (!isNull()) {
             const std::size_t valueAt = c_.i;
             if (!text(kKeys[1], 36, t)) return false;
-            if (!hostinfo::IsCanonicalUuid(t)) return fail(at("\"uuid\" is not a canonical UUID", valueAt));
+            if (!hostinfo::IsCanonicalUuid(t)) return fail(At("\"uuid\" is not a canonical UUID", valueAt));
             out.uuid = t;
         }
         if (!key(2) || !expect('[', "an array of MAC addresses")) return false;
@@ -203,8 +197,8 @@ private:
             for (;;) {
                 const std::size_t valueAt = c_.i;
                 if (!text("a MAC address", hostinfo::CanonicalMacRoom().size(), t)) return false;
-                if (!hostinfo::IsCanonicalMac(t)) return fail(at("a MAC address is not canonical", valueAt));
-                if (out.macs.size() == kMaxMacAddresses) return fail(at("too many MAC addresses", valueAt));
+                if (!hostinfo::IsCanonicalMac(t)) return fail(At("a MAC address is not canonical", valueAt));
+                if (out.macs.size() == kMaxMacAddresses) return fail(At("too many MAC addresses", valueAt));
                 out.macs.push_back(t);
                 if (c_.i < c_.s.size() && c_.s[c_.i] == ']') {
                     ++c_.i;
@@ -220,7 +214,7 @@ private:
         if (!isNull()) {
             const std::size_t valueAt = c_.i;
             if (!text(kKeys[4], 40, t)) return false;
-            if (!IsVersion(t)) return fail(at("\"version\" is not a commit's 40 hex digits or unknown", valueAt));
+            if (!IsVersion(t)) return fail(At("\"version\" is not a commit's 40 hex digits or unknown", valueAt));
             out.version = t;
         }
         if (!key(5) || !time(kKeys[5], out.lastRunTime) || !key(6)) return false;
@@ -230,7 +224,7 @@ private:
         }
         if (!key(7) || !time(kKeys[7], out.lastSuccessTime) || !expect('}', "the end of the object")) return false;
         const std::string_view rest = c_.s.substr(c_.i);
-        if (!rest.empty() && rest != "\n" && rest != "\r\n") return fail(at("text after the summary", c_.i));
+        if (!rest.empty() && rest != "\n" && rest != "\r\n") return fail(At("text after the summary", c_.i));
         return true;
     }
 
@@ -245,7 +239,7 @@ std::expected<Summary, base::Error> ReadSummary(std::string_view line) {
     }
     for (std::size_t i = 0; i < line.size();) {
         const std::size_t n = base::utf8::SequenceLength(line, i);
-        if (n == 0) return std::unexpected(at("not UTF-8", i));
+        if (n == 0) return std::unexpected(At("not UTF-8", i));
         i += n;
     }
     return Reader(line).read();

@@ -120,61 +120,59 @@ std::expected<EarlierHost, std::string> earlierHost(const std::array<std::string
     return h;
 }
 
+// The value of kEarlierColumns[k], named `key`, at the cursor: null, a
+// string (at most kMaxCsvField bytes of the file, CsvReader's bound), or
+// for mac_addresses a list of strings, joined by a blank as the CSV holds
+// them; into `text`.
+std::optional<base::Error> earlierField(base::json::Cursor& c, const std::string& key, std::size_t k,
+                                        std::string& text) {
+    namespace json = base::json;
+    const char first = c.s[c.i];
+    if (first == 'n') return json::Literal(c, "null");
+    if (first == '"' && k != 3) {
+        json::Cursor end = c;
+        if (auto err = json::String(end, nullptr)) return err;
+        if (end.i - c.i > kMaxCsvField) return base::Error{"\"" + key + "\" is too long"};
+        return json::String(c, &text);
+    }
+    if (first != '[' || k != 3) return base::Error{"\"" + key + "\" is of the wrong type"};
+    auto item = json::Open(c);
+    if (!item) return item.error();
+    std::string mac;
+    while (*item) {
+        if (auto err = json::ToToken(c)) return err;
+        if (c.s[c.i] != '"') return base::Error{"a MAC address that is not one"};
+        if (auto err = json::String(c, &mac)) return err;
+        if (mac.find_first_of(" \t") != std::string::npos) return base::Error{"a MAC address that is not one"};
+        if (!text.empty()) text += ' ';
+        text += mac;
+        if (text.size() > kMaxCsvField) return base::Error{"\"mac_addresses\" is too long"};
+        item = json::Next(c, ']');
+        if (!item) return item.error();
+    }
+    return std::nullopt;
+}
+
 // A host's object of the report's own JSON (the "hosts" of --json): its
 // fields as the CSV's, or why it is not one. Members other than these are
 // passed over.
 std::expected<EarlierHost, std::string> earlierHostOfJson(std::string_view object) {
-    namespace json = base::json;
-    json::Cursor c{object};
+    base::json::Cursor c{object};
     std::array<std::string, 5> text;
     std::array<bool, 5> seen{};
-    const auto failed = [](const base::Error& e) { return std::unexpected(e.text); };
-    auto more = json::Open(c);
-    if (!more) return failed(more.error());
-    std::string key;
-    while (*more) {
-        if (auto err = json::ToKey(c)) return failed(*err);
-        if (auto err = json::String(c, &key)) return failed(*err);
-        if (auto err = json::Colon(c)) return failed(*err);
+    const auto err = base::json::EachMember(c, [&](const std::string& key, std::optional<base::Error>& failed) {
         std::size_t k = 0;
         while (k < kEarlierColumns.size() && kEarlierColumns[k] != key) ++k;
-        if (k < kEarlierColumns.size()) {
-            if (seen[k]) return std::unexpected("two \"" + key + "\" members");
+        if (k == kEarlierColumns.size()) return false;
+        if (seen[k]) {
+            failed = base::Error{"two \"" + key + "\" members"};
+        } else {
             seen[k] = true;
-            const char first = c.s[c.i];
-            if (first == 'n') {
-                if (auto err = json::Literal(c, "null")) return failed(*err);
-            } else if (first == '"' && k != 3) {
-                // The bound CsvReader puts on a field.
-                json::Cursor end = c;
-                if (auto err = json::String(end, nullptr)) return failed(*err);
-                if (end.i - c.i > kMaxCsvField) return std::unexpected("\"" + key + "\" is too long");
-                if (auto err = json::String(c, &text[k])) return failed(*err);
-            } else if (first == '[' && k == 3) {
-                auto item = json::Open(c);
-                if (!item) return failed(item.error());
-                std::string mac;
-                while (*item) {
-                    if (auto err = json::ToToken(c)) return failed(*err);
-                    if (c.s[c.i] != '"') return std::unexpected("a MAC address that is not one");
-                    if (auto err = json::String(c, &mac)) return failed(*err);
-                    if (mac.find_first_of(" \t") != std::string::npos)
-                        return std::unexpected("a MAC address that is not one");
-                    if (!text[3].empty()) text[3] += ' ';
-                    text[3] += mac;
-                    if (text[3].size() > kMaxCsvField) return std::unexpected("\"mac_addresses\" is too long");
-                    item = json::Next(c, ']');
-                    if (!item) return failed(item.error());
-                }
-            } else {
-                return std::unexpected("\"" + key + "\" is of the wrong type");
-            }
-        } else if (auto err = json::SkipValue(c)) {
-            return failed(*err);
+            failed = earlierField(c, key, k, text[k]);
         }
-        more = json::Next(c, '}');
-        if (!more) return failed(more.error());
-    }
+        return true;
+    });
+    if (err) return std::unexpected(err->text);
     for (std::size_t k = 0; k < kEarlierColumns.size(); ++k) {
         if (!seen[k]) return std::unexpected("no \"" + std::string(kEarlierColumns[k]) + "\"");
     }

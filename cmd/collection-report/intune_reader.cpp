@@ -43,32 +43,10 @@ std::optional<base::Error> textOrNull(json::Cursor& c, std::string_view name, st
     return std::nullopt;
 }
 
-// The members of the object at the cursor, each handed to `member(key)`,
-// which reads the value or returns false to have it passed over.
-template <class Member>
-std::optional<base::Error> members(json::Cursor& c, Member member) {
-    if (auto err = json::ToToken(c)) return err;
-    if (c.s[c.i] != '{') return base::Error{"not an object"};
-    auto more = json::Open(c);
-    if (!more) return more.error();
-    std::string key;
-    while (*more) {
-        if (auto err = json::ToKey(c)) return err;
-        if (auto err = json::String(c, &key)) return err;
-        if (auto err = json::Colon(c)) return err;
-        std::optional<base::Error> err;
-        if (!member(key, err)) err = json::SkipValue(c);
-        if (err) return err;
-        more = json::Next(c, '}');
-        if (!more) return more.error();
-    }
-    return std::nullopt;
-}
-
 std::expected<Row, base::Error> readRow(std::string_view object) {
     Row row;
     json::Cursor c{object};
-    const auto err = members(c, [&](const std::string& key, std::optional<base::Error>& failed) {
+    const auto err = json::EachMember(c, [&](const std::string& key, std::optional<base::Error>& failed) {
         if (key == "preRemediationDetectionScriptOutput") {
             failed = textOrNull(c, key, row.output);
         } else if (key == "lastStateUpdateDateTime") {
@@ -76,7 +54,7 @@ std::expected<Row, base::Error> readRow(std::string_view object) {
         } else if (key == "managedDevice") {
             if (c.s[c.i] == 'n') return false;
             row.haveDevice = true;
-            failed = members(c, [&](const std::string& inner, std::optional<base::Error>& innerFailed) {
+            failed = json::EachMember(c, [&](const std::string& inner, std::optional<base::Error>& innerFailed) {
                 if (inner != "deviceName") return false;
                 innerFailed = textOrNull(c, inner, row.deviceName);
                 return true;
